@@ -1,0 +1,253 @@
+#include "processor/PluginProcessor.h"
+
+#include "processor/ChoiceLists.h"
+
+juce::AudioProcessor::BusesProperties TavelikAudioProcessor::createBuses()
+{
+    return BusesProperties()
+        .withInput (edition::inputBusName, juce::AudioChannelSet::stereo(), edition::inputBusActiveByDefault)
+        .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+}
+
+TavelikAudioProcessor::TavelikAudioProcessor()
+    : juce::AudioProcessor (createBuses()), apvts (*this, nullptr, "Tavelik", createLayout())
+{
+    for (auto& lane : laneValues)
+        for (auto& v : lane)
+            v.store (0.0f);
+
+    for (auto& c : laneCustom)
+        c.store (false);
+
+    for (auto& s : sequenceSteps)
+        s.store (0);
+
+    for (auto& shape : sidechainShapes)
+        for (auto& v : shape)
+            v.store (0.0f);
+
+    for (auto& entry : learnMap)
+        entry.store (0);
+
+    formatManager.registerBasicFormats();
+
+    bindParameters();
+    takeLanesFromFirstPreset();
+
+    // Note pattern 0 goes to both engines directly: no block can be processing yet.
+    notePattern = std::make_shared<tvx::NotePattern>();
+    engineA.setNotePattern (notePattern);
+    engineB.setNotePattern (notePattern);
+
+    rawParams.bind (apvts);
+
+    buildPresetLibrary();
+    currentPresetIndex = 1;
+
+    for (auto& entry : learnMap)
+        entry.store (-1);
+
+    if (edition::loadsStartupSound)
+        loadBuiltinSample (0, 0);
+}
+
+TavelikAudioProcessor::~TavelikAudioProcessor() = default;
+
+void TavelikAudioProcessor::bindParameters()
+{
+    bindParamRef (apvts, masterOnRef, "masterOn");
+
+    for (int lane = 0; lane < numLanes; ++lane)
+    {
+        const bool hasOnParameter = (lane >= lanes::pitch && lane <= lanes::lfoDepth) || lane == lanes::bomber;
+
+        if (hasOnParameter)
+            bindParamRef (apvts, laneOnRefs[(size_t) lane], "on_" + laneId (lane));
+
+        if (lane == lanes::glitch)
+            continue;
+
+        auto& refs = laneLfoRefs[(size_t) lane];
+        const auto prefix = "lfo_" + laneId (lane) + "_";
+        bindParamRef (apvts, refs.on, prefix + "on");
+        bindParamRef (apvts, refs.sync, prefix + "sync");
+        bindParamRef (apvts, refs.shape, prefix + "shape");
+        bindParamRef (apvts, refs.rate, prefix + "rate");
+        bindParamRef (apvts, refs.depth, prefix + "depth");
+        bindParamRef (apvts, refs.ramp, prefix + "ramp");
+        bindParamRef (apvts, refs.to, prefix + "to");
+        bindParamRef (apvts, refs.curve, prefix + "curve");
+    }
+
+    // The glitch lane has no LFO parameters; its LFO reads as off and synced.
+    laneLfoRefs[lanes::glitch].sync.fallback.store (1.0f);
+}
+
+void TavelikAudioProcessor::takeLanesFromFirstPreset()
+{
+    const auto& presets = factoryPresets();
+
+    if (! presets.empty())
+        applyPreset (presets.front(), blockLaneTables);
+
+    for (int lane = 0; lane < numLanes; ++lane)
+    {
+        laneCustom[(size_t) lane].store (blockLaneTables.custom[lane]);
+        laneOnRefs[(size_t) lane].set (blockLaneTables.on[lane] ? 1.0f : 0.0f);
+
+        for (int i = 0; i < laneSize; ++i)
+            laneValues[(size_t) lane][(size_t) i].store (blockLaneTables.values[lane][i]);
+    }
+
+    masterOnRef.set (blockLaneTables.masterOn ? 1.0f : 0.0f);
+
+    for (int shape = 0; shape < numShapes; ++shape)
+        for (int i = 0; i < shapeSize; ++i)
+            sidechainShapes[(size_t) shape][(size_t) i].store (blockLaneTables.sidechain[shape][i]);
+
+    for (auto& s : sequenceSteps)
+        s.store (0);
+}
+
+void TavelikAudioProcessor::buildPresetLibrary()
+{
+    presetLibrary.clear();
+    presetLibrary.push_back ({ "INIT", "Init", PresetEntry::initKind, {} });
+
+    const auto& presets = factoryPresets();
+
+    for (size_t i = 0; i < presets.size(); ++i)
+        presetLibrary.push_back ({ presets[i].name, presets[i].category, (int) i, {} });
+}
+
+//==============================================================================
+const juce::String TavelikAudioProcessor::getName() const
+{
+    return edition::productName;
+}
+
+void TavelikAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    engineA.prepare (sampleRate, samplesPerBlock);
+    engineB.prepare (sampleRate, samplesPerBlock);
+
+    activeEngine = &engineA;
+    tailEngine = &engineB;
+    tailState = 0;
+
+    const int workSize = std::max (1, samplesPerBlock);
+
+    for (auto* work : { &inputCapture, &tailInput, &tailOutput })
+        if (work->getNumChannels() != 2 || work->getNumSamples() != workSize)
+            work->setSize (2, workSize);
+
+    const int lookAhead = engineA.getLookAheadSamples();
+
+    if (lookAhead != getLatencySamples())
+        setLatencySamples (lookAhead);
+}
+
+void TavelikAudioProcessor::releaseResources()
+{
+}
+
+void TavelikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int numSamples = buffer.getNumSamples();
+    buffer.clear();
+
+    double bpm = rawParams.tempo != nullptr ? (double) rawParams.tempo->load() : 126.0;
+
+    if (auto* head = getPlayHead())
+        if (auto position = head->getPosition())
+            if (auto hostBpm = position->getBpm())
+                bpm = *hostBpm;
+
+    currentBpm.store (bpm);
+
+    auto settings = snapshotParameters();
+    copyLaneTables (blockLaneTables);
+
+    const juce::SpinLock::ScopedTryLockType lock (patternLock);
+
+    if (lock.isLocked() && numSamples > 0)
+        activeEngine->render (buffer, 0, numSamples, 0.0, bpm, false, settings, blockLaneTables, nullptr, -1.0e9);
+
+    midi.clear();
+}
+
+bool TavelikAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto out = layouts.getMainOutputChannelSet();
+    const auto in = layouts.getMainInputChannelSet();
+
+    if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
+        return false;
+
+    if constexpr (edition::isEffect)
+        return in == out;
+
+    return in.isDisabled() || in == juce::AudioChannelSet::mono() || in == juce::AudioChannelSet::stereo();
+}
+
+//==============================================================================
+void TavelikAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (auto xml = apvts.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void TavelikAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    auto xml = getXmlFromBinary (data, sizeInBytes);
+
+    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType()))
+        return;
+
+    for (auto* child : xml->getChildWithTagNameIterator ("PARAM"))
+        if (auto* param = apvts.getParameter (child->getStringAttribute ("id")))
+            if (child->hasAttribute ("value"))
+                setPlainValueNotifyingHost (*param, (float) child->getDoubleAttribute ("value"));
+
+    stateChangeCount.fetch_add (1);
+}
+
+//==============================================================================
+void TavelikAudioProcessor::setParameterById (const juce::String& id, float plainValue)
+{
+    if (auto* param = apvts.getParameter (id))
+        setPlainValueNotifyingHost (*param, plainValue);
+}
+
+void TavelikAudioProcessor::copyLaneTables (LaneTables& destination) const
+{
+    for (int lane = 0; lane < numLanes; ++lane)
+    {
+        destination.custom[lane] = lane == lanes::build || laneCustom[(size_t) lane].load (std::memory_order_relaxed);
+        destination.on[lane] = laneOnRefs[(size_t) lane].isOn();
+
+        for (int i = 0; i < laneSize; ++i)
+            destination.values[lane][i] = laneValues[(size_t) lane][(size_t) i].load (std::memory_order_relaxed);
+    }
+
+    destination.masterOn = masterOnRef.isOn();
+
+    for (int shape = 0; shape < numShapes; ++shape)
+        for (int i = 0; i < shapeSize; ++i)
+            destination.sidechain[shape][i] = sidechainShapes[(size_t) shape][(size_t) i].load (std::memory_order_relaxed);
+}
+
+LaneTables TavelikAudioProcessor::laneTablesSnapshot() const
+{
+    LaneTables tables;
+    copyLaneTables (tables);
+    return tables;
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new TavelikAudioProcessor();
+}

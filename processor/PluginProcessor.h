@@ -1,0 +1,247 @@
+#pragma once
+
+#include "content/FactoryPresets.h"
+#include "content/SampleData.h"
+#include "edition/Edition.h"
+#include "engine/BuildEngine.h"
+#include "engine/EngineSettings.h"
+#include "engine/LaneTables.h"
+#include "engine/Patterns.h"
+#include "processor/ParamRef.h"
+#include "processor/ParameterLayout.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+/** One entry of the preset library. */
+struct PresetEntry
+{
+    static constexpr int initKind = -2;
+    static constexpr int userFileKind = -1;
+
+    juce::String name;
+    juce::String category;
+    int kind = initKind; // -2 Init, -1 a user file, 0..137 a factory preset
+    juce::File file;
+};
+
+/** One recorded MIDI event of a melody capture. */
+struct CapturedNote
+{
+    double beat = 0.0;
+    int32_t note = 0;
+    bool on = false;
+};
+
+/** Raw values of the parameters that the block processing and the settings snapshot read,
+    looked up once at construction so that nothing on the audio thread searches by ID.
+    A pointer is null when the layout has no such ID. */
+struct RawParams
+{
+    using Raw = std::atomic<float>*;
+
+    Raw pattern {}, length {}, offset {}, macroMode {}, dryWet {}, build {}, pitch {}, glide {},
+        hp {}, lp {}, reverb {}, delay {}, volStart {}, gate {}, width {}, pan {}, dropGap {},
+        gapTail {}, midiOnly {}, out {}, preview {}, tempo {}, ceiling {}, transition {},
+        lfoDepth {}, lfoFrom {}, lfoTo {}, lfoSync {}, lfoShape {}, lfoTarget {}, glitch {},
+        tapeStop {}, endFill {}, compOn {}, compThresh {}, compRatio {}, limOn {}, hitFrom {},
+        hitTo {}, hitSync {}, seqOn {}, seqLen {}, revType {}, revSize {}, revTone {}, revPre {},
+        echoType {}, echoTime {}, echoFb {}, echoTone {}, echoHp {}, echoLp {}, bandLow {},
+        bandHigh {}, scOn {}, scMulti {}, scFollow {}, scLen {}, input {}, fxMode {}, startBar {},
+        buildOn {}, trigMode {}, trigThresh {}, pitchAmt {}, widthType {}, swing {}, swingGrid {},
+        seqMode {}, gateMix {}, gateA {}, gateD {}, gateS {}, gateR {};
+
+    std::array<Raw, 5> chopRow {};
+    std::array<Raw, 3> revBand {}, echoBand {}, widthBand {}, scDepth {};
+    std::array<Raw, 8> bomberOn {}, bomberLo {}, bomberHi {};
+
+    struct Slot
+    {
+        Raw level {}, start {}, length {}, pitch {}, rev {}, mode {}, att {}, rel {}, dec {}, loop {};
+    };
+    std::array<Slot, 5> slots {};
+
+    struct Mod
+    {
+        Raw on {}, shape {}, sync {}, rate {}, depth {}, target {};
+    };
+    std::array<Mod, 3> mods {};
+
+    void bind (juce::AudioProcessorValueTreeState& tree);
+};
+
+class TavelikAudioProcessor final : public juce::AudioProcessor
+    , public juce::VST3ClientExtensions
+{
+public:
+    static constexpr int numLanes = LaneTables::numLanes;
+    static constexpr int laneSize = LaneTables::laneSize;
+    static constexpr int numShapes = LaneTables::numShapes;
+    static constexpr int shapeSize = LaneTables::shapeSize;
+    static constexpr int numSlots = 5;
+    static constexpr int numSeqSteps = 16;
+    static constexpr int numLockGroups = 6;
+    static constexpr int captureCapacity = 1024;
+
+    /** One point of a drawn line: x and y in 0..1, bend in -1..1. */
+    struct CurvePoint
+    {
+        float x = 0.0f;
+        float y = 0.0f;
+        float bend = 0.0f;
+    };
+
+    TavelikAudioProcessor();
+    ~TavelikAudioProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override { return 4.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    /** VST3 hosts see the instrument's "Sidechain" as an auxiliary input, not a main one. */
+    bool getPluginHasMainInput() const override { return edition::isEffect; }
+
+    //==============================================================================
+    /** Sets a parameter by ID to a plain value with host notification; unknown IDs do nothing. */
+    void setParameterById (const juce::String& id, float plainValue);
+
+    /** The current parameters as engine settings. Reads atomics only; safe on any thread. */
+    EngineSettings snapshotParameters() const;
+
+    /** The LFO record of a lane (clamped to 0..14) from its parameters. */
+    LaneLfo laneLfo (int lane) const;
+
+    /** Copies the live lanes, flags and sidechain shapes. Safe on any thread. */
+    void copyLaneTables (LaneTables& destination) const;
+    LaneTables laneTablesSnapshot() const;
+
+    void loadBuiltinSample (int slot, int soundNumber);
+    void publishSampleData (int slot, std::shared_ptr<tvx::SampleData> data, const juce::String& reference);
+
+    void buildPresetLibrary();
+
+    //==============================================================================
+    // Parameters and bindings
+    juce::AudioProcessorValueTreeState apvts;
+    RawParams rawParams;
+    std::array<ParamRef, numLanes> laneOnRefs;
+    ParamRef masterOnRef;
+    std::array<LaneLfoRefs, numLanes> laneLfoRefs;
+
+    // Lanes, shapes and sequence: written value by value on the message thread, copied
+    // by the audio thread each block without a lock.
+    std::array<std::array<std::atomic<float>, laneSize>, numLanes> laneValues;
+    std::array<std::atomic<bool>, numLanes> laneCustom;
+    std::array<std::vector<CurvePoint>, numLanes> laneCurvePoints;
+    std::array<bool, numLanes> lanePointsValid {};
+    std::array<int, numLanes> laneShapeId {};
+    int buildShapeId = 1;
+    int patternBeforeRateLane = 1;
+    std::array<std::atomic<int>, numSeqSteps> sequenceSteps;
+    int seqPatternIndex = 0;
+    int midiMelodyIndex = 0;
+    std::array<std::array<std::atomic<float>, shapeSize>, numShapes> sidechainShapes;
+    int currentSidechainPreset = 0;
+    LaneTables blockLaneTables;
+
+    // Engines and the objects published to them under the pattern lock
+    BuildEngine engineA, engineB;
+    BuildEngine* activeEngine = &engineA;
+    BuildEngine* tailEngine = &engineB;
+    int tailState = 0;
+    juce::AudioBuffer<float> inputCapture, tailInput, tailOutput;
+    juce::SpinLock patternLock;
+    std::shared_ptr<tvx::CustomPattern> customPattern;
+    std::shared_ptr<tvx::ChopPattern> chopPattern;
+    std::shared_ptr<tvx::NotePattern> notePattern;
+    std::array<std::shared_ptr<tvx::SampleData>, numSlots> slotSamples;
+    std::array<juce::String, numSlots> slotReferences;
+    int layerCount = 1;
+    juce::AudioFormatManager formatManager;
+
+    // Published for the editor
+    std::atomic<double> currentBpm { 126.0 };
+    std::atomic<double> buildPosition { 0.0 };
+    std::atomic<double> hostBeat { 0.0 };
+    std::atomic<float> buildValue { 0.0f };
+    std::atomic<float> limiterReductionDb { 0.0f };
+    std::atomic<float> compressorReductionDb { 0.0f };
+    std::atomic<bool> buildRunning { false };
+
+    // Block-to-block state of the audio thread
+    bool wasPlaying = false;
+    double expectedPpq = 0.0;
+    double freeRunBeat = 0.0;
+    double triggerBeat = 0.0;
+    bool triggered = false;
+    bool previewWasOn = false;
+    int lastPatternIndex = -1;
+    std::vector<int> triggerSamples;
+    float triggerEnvelope = 0.0f;
+    bool triggerArmed = true;
+    int triggerHoldoff = 0;
+    int heldNotes = 0;
+    bool buildArmed = false;
+    double buildArmedBeat = 0.0;
+    bool lastBuildOn = false;
+
+    // MIDI capture and learn
+    std::array<CapturedNote, captureCapacity> capturedNotes {};
+    std::atomic<int> captureState { 0 };
+    std::atomic<int> captureCount { 0 };
+    int captureBars = 1;
+    double captureStartBeat = 0.0;
+    std::array<std::atomic<int>, 128> learnMap;
+    std::atomic<int> learnTarget { -1 };
+
+    // Change counters polled by the editor
+    std::atomic<int> samplesChangeCount { 0 };
+    std::atomic<int> stateChangeCount { 0 };
+    std::atomic<int> customChangeCount { 0 };
+    std::atomic<int> chopChangeCount { 0 };
+    std::atomic<int> lanesChangeCount { 0 };
+
+    // Editor-side settings that outlive an editor window
+    int themeIndex = 0;
+    int selectedLane = 0;
+    int selectedSlot = 0;
+    std::array<int, 5> chopPaintActions { 2, 5, 7, 8, 10 };
+
+    // Presets, locks and undo
+    std::vector<PresetEntry> presetLibrary;
+    int currentPresetIndex = 1;
+    std::array<bool, numLockGroups> presetLocks {};
+    std::vector<juce::String> undoStack, redoStack;
+    juce::String undoCurrent;
+    juce::String cleanState;
+
+private:
+    static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
+    static BusesProperties createBuses();
+
+    void bindParameters();
+    void takeLanesFromFirstPreset();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TavelikAudioProcessor)
+};

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Configures and builds everything (both editions, tests, benchmarks) into build/.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${QUENZEL_BUILD_DIR:-$root/build}"
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${QUENZEL_BUILD_TYPE:-RelWithDebInfo}"
+cmake --build "$build" --parallel "$(nproc)"
