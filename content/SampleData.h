@@ -14,6 +14,10 @@ namespace tvx
         double period = 0.0; // frames of one pitch period; 0 or less when unknown
         juce::String name;
 
+        /** Conditions the sample once, before it is published: trims silence, matches its
+            loudness and measures its pitch period. Never fails. */
+        void prepareSample();
+
         int getNumFrames() const noexcept { return buffer.getNumSamples(); }
         int getNumChannels() const noexcept { return buffer.getNumChannels(); }
         const float* getChannel (int c) const noexcept

@@ -2,14 +2,15 @@
 
 #include <vector>
 
-/** One hit of a rhythm. */
+/** One hit of a rhythm. Lists of hits are kept sorted by beat. */
 struct HitEvent
 {
-    double beat = 0.0;
-    double length = 0.25;
-    float velocity = 1.0f;
-    double gateLength = 0.0; // 0 = automatic
-    int semitone = 0;
+    double beat = 0.0;     // beats from the start of the build
+    double length = 0.0;   // beats until the next hit (the last: until the end)
+    float velocity = 0.0f; // 0..1
+    double gate = 0.0;     // gate length in beats; 0 = automatic
+    float semitone = 0.0f; // used only when hasSemitone is set
+    bool hasSemitone = false;
 };
 
 /** One note of a note pattern: start and length in beats, pitch as semitones from C3. */
@@ -36,6 +37,8 @@ namespace tvx
     struct CustomPattern
     {
         std::vector<HitEvent> hits;
+        int pattern = 0; // the rate pattern and build length the hits were made for
+        int bars = 8;
     };
 
     struct ChopPattern
@@ -46,5 +49,6 @@ namespace tvx
     struct NotePattern
     {
         std::vector<NoteEvent> notes;
+        int bars = 1;
     };
 }

@@ -136,8 +136,28 @@ public:
     void copyLaneTables (LaneTables& destination) const;
     LaneTables laneTablesSnapshot() const;
 
-    void loadBuiltinSample (int slot, int soundNumber);
-    void publishSampleData (int slot, std::shared_ptr<tvx::SampleData> data, const juce::String& reference);
+    // Sample slots (message thread only)
+    bool loadSampleFile (int slot, const juce::File& file);
+    void loadBuiltinSample (int slot, int kind);
+    void stepSlotSample (int slot, int delta);
+    void publishSampleData (int slot, std::shared_ptr<tvx::SampleData> sample, const juce::String& reference);
+    void removeSlot (int slot);
+
+    /** Fills a slot from a stored reference (state, preset, recent list). A sound that cannot
+        be loaded leaves the slot empty but keeps its reference and reports it; returns false then. */
+    bool restoreSlotReference (int slot, const juce::String& reference);
+
+    /** A copy of the slot's reference text ("" outside 0..4). Safe on any thread: a host may ask
+        for the state from its own. The message thread, the only writer, may read
+        slotReferences directly. */
+    juce::String slotReference (int slot) const;
+
+    /** The patterns of the file types a slot opens ("*.wav;*.aif;..."), for choosers and drops. */
+    static juce::String sampleFileWildcard();
+
+    /** A short text about the last slot load that failed ("" when the last one succeeded),
+        for the editor to show. */
+    juce::String slotStatusText;
 
     void buildPresetLibrary();
 
@@ -176,7 +196,8 @@ public:
     std::shared_ptr<tvx::ChopPattern> chopPattern;
     std::shared_ptr<tvx::NotePattern> notePattern;
     std::array<std::shared_ptr<tvx::SampleData>, numSlots> slotSamples;
-    std::array<juce::String, numSlots> slotReferences;
+    std::array<juce::String, numSlots> slotReferences; // written under slotReferencesLock
+    mutable juce::CriticalSection slotReferencesLock;
     int layerCount = 1;
     juce::AudioFormatManager formatManager;
 
