@@ -2,6 +2,16 @@
 
 #include <cmath>
 
+namespace
+{
+    constexpr double epsilon = 1.0e-9;
+
+    double onePole (double seconds, double rate)
+    {
+        return 1.0 - std::exp (-1.0 / (seconds * rate));
+    }
+}
+
 BuildEngine::BuildEngine() = default;
 
 int BuildEngine::lookAheadFor (double rate) noexcept
@@ -14,51 +24,387 @@ void BuildEngine::prepare (double newSampleRate, int maxBlock)
     juce::ignoreUnused (maxBlock);
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
     lookAheadSamples = lookAheadFor (sampleRate);
+
+    midiGateOpenCoef = onePole (0.001, sampleRate);
+    midiGateCloseCoef = onePole (0.012, sampleRate);
+    gapGateCoef = onePole (0.004, sampleRate);
+
+    voices.prepare (sampleRate);
     reset();
 }
 
 void BuildEngine::reset()
 {
+    voices.reset();
+    midiGate = 1.0f;
+    midiGateFirstChunk = true;
+    gapGate = 1.0f;
     lastPosition = -1.0;
     firstRender = true;
+    compressorMeterDb = 0.0f;
+    limiterLowestGain = 1.0f;
 }
 
+//==============================================================================
+float BuildEngine::buildValueAt (const EngineSettings& settings, const LaneTables& lanes, double fraction) const noexcept
+{
+    // The build line as drawn, or the host's automated value. Lane LFOs and BOMBER join here
+    // with the modulation stage.
+    if (settings.macroMode)
+        return juce::jlimit (0.0f, 1.0f, settings.build);
+
+    const double x = juce::jlimit (0.0, 1.0, fraction) * (LaneTables::laneSize - 1);
+    const int i = std::min ((int) x, LaneTables::laneSize - 2);
+    const float frac = (float) (x - i);
+    const auto& table = lanes.values[lanes::build];
+    return table[i] + (table[i + 1] - table[i]) * frac;
+}
+
+BuildEngine::ChunkValues BuildEngine::chunkValuesAt (const EngineSettings& settings, const LaneTables& lanes, double fraction) const noexcept
+{
+    // The modulation stage computes these from the lanes, lane LFOs, MOD LFOs and BOMBER;
+    // until it is in place the build plays at its base pitch with the gate knob's amount.
+    juce::ignoreUnused (lanes, fraction);
+    ChunkValues values;
+    values.pitchSemitones = 0.0f;
+    values.gateAmount = juce::jlimit (0.0f, 1.0f, settings.gate);
+    return values;
+}
+
+int BuildEngine::countSoundingLayers (const EngineSettings& settings) const noexcept
+{
+    return VoicePool::countSoundingLayers (settings, slotPointers());
+}
+
+std::array<const tvx::SampleData*, BuildEngine::numSlots> BuildEngine::slotPointers() const noexcept
+{
+    std::array<const tvx::SampleData*, numSlots> pointers {};
+
+    for (size_t s = 0; s < pointers.size(); ++s)
+        pointers[s] = samples[s].get();
+
+    return pointers;
+}
+
+//==============================================================================
 void BuildEngine::render (juce::AudioBuffer<float>& buffer, int start, int count, double beat, double bpm,
                           bool running, const EngineSettings& settings, const LaneTables& laneTables,
                           const juce::AudioBuffer<float>* input, double hostBeat)
 {
-    juce::ignoreUnused (beat, bpm, running, settings, laneTables, input, hostBeat);
+    juce::ignoreUnused (input);
 
     if (count <= 0)
         return;
 
+    if (hostBeat < -1.0e8)
+        hostBeat = beat;
+
     for (int c = 0; c < buffer.getNumChannels(); ++c)
         buffer.clear (c, start, count);
 
-    // The stages of the build are added to this frame as they are written; until then the
-    // engine renders silence over the whole range it was given.
+    const auto& hits = hitLists.update (settings, laneTables, bpm, customPattern.get(), notePattern.get());
+
+    const double beatsPerSample = std::max (bpm, 1.0) / 60.0 / sampleRate;
+    double increment = beatsPerSample;
+
+    if (frozenPosition >= 0.0)
+    {
+        beat = frozenPosition;
+        increment = 0.0;
+    }
+
+    float* left = buffer.getNumChannels() > 0 ? buffer.getWritePointer (0, start) : nullptr;
+    float* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1, start) : nullptr;
+
+    if (left == nullptr)
+        return;
+
+    const double length = settings.bars * 4.0;
+    const double gapStart = length - settings.dropGap;
+    const auto sampleData = slotPointers();
+
+    for (int k = 0; k < count; k += maxChunk)
+    {
+        const int n = std::min (maxChunk, count - k);
+        float* chunkLeft = left + k;
+        float* chunkRight = right != nullptr ? right + k : nullptr;
+
+        double position = std::fmod (beat + k * increment, length);
+        if (position < 0.0)
+            position += length;
+
+        lastPosition = position;
+
+        currentBuildValue = buildValueAt (settings, laneTables, position / length);
+        const auto values = chunkValuesAt (settings, laneTables, position / length);
+
+        startQueuedNotes (settings, values, beatsPerSample);
+
+        if (running)
+        {
+            catchUp (settings, values, hits, position, gapStart, beatsPerSample, k);
+
+            if (! settings.midiOnly)
+            {
+                const double end = position + n * increment;
+                const int64_t firstSample = samplesRendered + k;
+
+                voices.triggerHits (position, std::min (length, end), position, beatsPerSample, values.pitchSemitones,
+                                    values.gateAmount, settings, length, firstSample, hits, sampleData);
+
+                if (end > length)
+                    voices.triggerHits (0.0, end - length, position - length, beatsPerSample, values.pitchSemitones,
+                                        values.gateAmount, settings, length, firstSample, hits, sampleData);
+            }
+        }
+
+        const double glideRatio = settings.glide ? std::pow (2.0, values.pitchSemitones / 12.0) : 0.0;
+        voices.renderVoices (chunkLeft, chunkRight, n, glideRatio, 1.0);
+
+        if (settings.midiOnly || midiGate < 1.0f)
+            applyMidiGate (chunkLeft, chunkRight, n, ! settings.midiOnly || settings.midiHeld);
+
+        midiGateFirstChunk = false;
+
+        voices.applyHitEnvelope (chunkLeft, chunkRight, n, position, increment, length, settings, running, hits);
+
+        // The drop gap: the last beats before the drop fall silent, or with "gap tail" only
+        // what comes before the effects does, so echo and reverb ring on.
+        const bool inGap = running && settings.dropGap > 0.0 && position >= gapStart;
+
+        if (settings.gapTail)
+        {
+            if (inGap || gapGate < 1.0f)
+                applyGapGate (chunkLeft, chunkRight, n, inGap);
+        }
+        else
+        {
+            if (gapGate < 1.0f)
+                applyGapGate (chunkLeft, chunkRight, n, false);
+
+            if (inGap)
+            {
+                juce::FloatVectorOperations::clear (chunkLeft, n);
+                if (chunkRight != nullptr)
+                    juce::FloatVectorOperations::clear (chunkRight, n);
+            }
+        }
+
+        firstRender = false;
+        ++chunksRendered;
+    }
+
     samplesRendered += count;
-    firstRender = false;
 }
 
+void BuildEngine::startQueuedNotes (const EngineSettings& settings, const ChunkValues& values, double beatsPerSample)
+{
+    if (settings.midiOnly)
+        resyncPending = false;
+
+    if (settings.midiOnly && noteQueueCount > 0 && ! settings.noVoices)
+    {
+        const float layerGain = VoicePool::layerGain (countSoundingLayers (settings));
+
+        for (int q = 0; q < noteQueueCount; ++q)
+        {
+            const auto& entry = noteQueue[(size_t) q];
+
+            HitEvent hit;
+            hit.velocity = entry.velocity;
+
+            for (int s = 0; s < numSlots; ++s)
+            {
+                const auto* sample = samples[(size_t) s].get();
+                const auto& slot = settings.slots[(size_t) s];
+
+                if (! VoicePool::isSounding (sample, slot))
+                    continue;
+
+                if (auto* voice = voices.startVoice (sample, hit, 0, values.pitchSemitones, (float) (entry.note - 60),
+                                                     0.0f, slot.level * layerGain, beatsPerSample, slot))
+                {
+                    if (entry.released)
+                        voice->hold = 0.004 * sampleRate;
+                    else
+                        voice->note = entry.note;
+                }
+            }
+        }
+    }
+
+    noteQueueCount = 0;
+}
+
+void BuildEngine::catchUp (const EngineSettings& settings, const ChunkValues& values, const std::vector<HitEvent>& hits,
+                           double position, double gapStart, double beatsPerSample, int chunkOffset)
+{
+    if (! resyncPending)
+        return;
+
+    resyncPending = false;
+
+    const int layers = settings.noVoices ? 0 : countSoundingLayers (settings);
+
+    if (layers == 0)
+        return;
+
+    const double window = std::min (0.04 * beatsPerSample * sampleRate, 0.1);
+    const float layerGain = VoicePool::layerGain (layers);
+    const auto sampleData = slotPointers();
+    const double length = settings.bars * 4.0;
+
+    for (const auto& hit : hits)
+    {
+        if (hit.beat >= gapStart || hit.beat > position)
+            break;
+
+        const double elapsedBeats = position - hit.beat;
+
+        if (hit.gate <= 1.0e-6)
+        {
+            // A short hit that began just before the jump still starts, late, at this chunk.
+            if (elapsedBeats > epsilon && elapsedBeats < window)
+                voices.triggerHits (hit.beat, hit.beat + 1.0e-7, hit.beat, beatsPerSample, values.pitchSemitones,
+                                    values.gateAmount, settings, length, samplesRendered + chunkOffset, hits, sampleData);
+            continue;
+        }
+
+        // A long hit whose gate is still open starts in the middle, where it would be by now.
+        if (elapsedBeats < 0.01 || position >= hit.beat + hit.gate)
+            continue;
+
+        const double elapsedSamples = elapsedBeats / beatsPerSample;
+        const float semitone = hitSemitone (hit, settings);
+
+        for (int s = 0; s < numSlots; ++s)
+        {
+            const auto* sample = samples[(size_t) s].get();
+            const auto& slot = settings.slots[(size_t) s];
+
+            if (! VoicePool::isSounding (sample, slot))
+                continue;
+
+            if (auto* voice = voices.startVoice (sample, hit, 0, values.pitchSemitones, semitone, values.gateAmount,
+                                                 slot.level * layerGain, beatsPerSample, slot))
+                voices.advanceVoice (*voice, elapsedSamples);
+        }
+
+        voices.markTriggered (hit.beat, samplesRendered + chunkOffset);
+    }
+}
+
+void BuildEngine::applyMidiGate (float* left, float* right, int count, bool open) noexcept
+{
+    const float target = open ? 1.0f : 0.0f;
+
+    if (midiGateFirstChunk)
+        midiGate = target;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const double coef = target > midiGate ? midiGateOpenCoef : midiGateCloseCoef;
+        midiGate += (float) ((target - midiGate) * coef);
+
+        if (target > 0.5f && midiGate > 0.9995f)
+            midiGate = 1.0f;
+
+        left[i] *= midiGate;
+        if (right != nullptr)
+            right[i] *= midiGate;
+    }
+}
+
+void BuildEngine::applyGapGate (float* left, float* right, int count, bool closed) noexcept
+{
+    const float target = closed ? 0.0f : 1.0f;
+
+    for (int i = 0; i < count; ++i)
+    {
+        gapGate += (float) ((target - gapGate) * gapGateCoef);
+
+        if (target > 0.5f && gapGate > 0.9995f)
+            gapGate = 1.0f;
+
+        left[i] *= gapGate;
+        if (right != nullptr)
+            right[i] *= gapGate;
+    }
+}
+
+//==============================================================================
+void BuildEngine::queueNoteOn (int note, float velocity) noexcept
+{
+    if (noteQueueCount >= noteQueueSize)
+        return;
+
+    noteQueue[(size_t) noteQueueCount++] = { note, juce::jlimit (0.05f, 1.0f, velocity), false };
+}
+
+void BuildEngine::releaseNote (int note) noexcept
+{
+    for (int q = 0; q < noteQueueCount; ++q)
+        if (noteQueue[(size_t) q].note == note)
+            noteQueue[(size_t) q].released = true;
+
+    voices.releaseNote (note);
+}
+
+void BuildEngine::releaseAllNotes() noexcept
+{
+    noteQueueCount = 0;
+    voices.releaseAllNotes();
+}
+
+void BuildEngine::stopAllVoices() noexcept
+{
+    voices.stopAllVoices();
+}
+
+float BuildEngine::takeCompressorReduction() noexcept
+{
+    return std::exchange (compressorMeterDb, 0.0f);
+}
+
+float BuildEngine::takeLimiterReductionDb() noexcept
+{
+    const float lowest = std::exchange (limiterLowestGain, 1.0f);
+
+    if (lowest <= 0.0f)
+        return 60.0f;
+
+    return std::min (60.0f, -20.0f * std::log10 (lowest));
+}
+
+//==============================================================================
 void BuildEngine::setSample (int slot, std::shared_ptr<tvx::SampleData> data)
 {
     if (slot < 0 || slot >= numSlots)
         return;
 
+    // Voices read sample data through plain pointers: silence them before the old one goes.
+    voices.silenceSample (samples[(size_t) slot].get());
     samples[(size_t) slot] = std::move (data);
 }
 
 void BuildEngine::setCustomPattern (std::shared_ptr<tvx::CustomPattern> pattern)
 {
+    if (pattern != customPattern)
+        hitLists.notePatternOrCustomChanged();
+
     customPattern = std::move (pattern);
 }
+
 void BuildEngine::setChopPattern (std::shared_ptr<tvx::ChopPattern> pattern)
 {
     chopPattern = std::move (pattern);
 }
+
 void BuildEngine::setNotePattern (std::shared_ptr<tvx::NotePattern> pattern)
 {
+    if (pattern != notePattern)
+        hitLists.notePatternOrCustomChanged();
+
     notePattern = std::move (pattern);
 }
 

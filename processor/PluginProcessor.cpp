@@ -151,33 +151,6 @@ void TavelikAudioProcessor::releaseResources()
 {
 }
 
-void TavelikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
-{
-    juce::ScopedNoDenormals noDenormals;
-
-    const int numSamples = buffer.getNumSamples();
-    buffer.clear();
-
-    double bpm = rawParams.tempo != nullptr ? (double) rawParams.tempo->load() : 126.0;
-
-    if (auto* head = getPlayHead())
-        if (auto position = head->getPosition())
-            if (auto hostBpm = position->getBpm())
-                bpm = *hostBpm;
-
-    currentBpm.store (bpm);
-
-    auto settings = snapshotParameters();
-    copyLaneTables (blockLaneTables);
-
-    const juce::SpinLock::ScopedTryLockType lock (patternLock);
-
-    if (lock.isLocked() && numSamples > 0)
-        activeEngine->render (buffer, 0, numSamples, 0.0, bpm, false, settings, blockLaneTables, nullptr, -1.0e9);
-
-    midi.clear();
-}
-
 bool TavelikAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto out = layouts.getMainOutputChannelSet();

@@ -161,6 +161,15 @@ public:
 
     void buildPresetLibrary();
 
+    // Pattern hand-over (message thread): swaps the objects into the processor and both
+    // engines under the pattern lock and releases the replaced one after it.
+    void publishChopPattern (std::shared_ptr<tvx::ChopPattern> pattern);
+    void publishNotePattern (std::shared_ptr<tvx::NotePattern> pattern);
+    void publishCustomPattern (std::shared_ptr<tvx::CustomPattern> pattern);
+
+    /** Index in the parameter list of the parameter with this ID; -1 when there is none. */
+    int parameterIndexForId (const juce::String& id) const;
+
     //==============================================================================
     // Parameters and bindings
     juce::AudioProcessorValueTreeState apvts;
@@ -218,7 +227,8 @@ public:
     bool triggered = false;
     bool previewWasOn = false;
     int lastPatternIndex = -1;
-    std::vector<int> triggerSamples;
+    std::array<int, 256> triggerSamples {}; // trigger indices of this block; the hold-off keeps them few
+    int triggerCount = 0;
     float triggerEnvelope = 0.0f;
     bool triggerArmed = true;
     int triggerHoldoff = 0;
@@ -226,6 +236,13 @@ public:
     bool buildArmed = false;
     double buildArmedBeat = 0.0;
     bool lastBuildOn = false;
+
+    // Releases of blocks that found the pattern lock busy, applied by the next block that
+    // gets it, so that no note sticks; and a transport stop waiting for the lock.
+    std::array<bool, 128> pendingNoteReleases {};
+    bool pendingAllNotesOff = false;
+    bool hasPendingReleases = false;
+    bool stopVoicesPending = false;
 
     // MIDI capture and learn
     std::array<CapturedNote, captureCapacity> capturedNotes {};
@@ -263,6 +280,15 @@ private:
 
     void bindParameters();
     void takeLanesFromFirstPreset();
+
+    struct BlockContext;
+    void detectAudioTriggers (const juce::AudioBuffer<float>& buffer, int triggerMode);
+    void renderSegment (BlockContext& block, int end);
+    void handleMidi (BlockContext& block, const juce::MidiBuffer& midi);
+    bool captureMidiEvent (bool noteOn, int note, double beat);
+    void finishMidiCapture (const BlockContext& block);
+    void keepReleasesOfBusyBlock (const juce::MidiBuffer& midi) noexcept;
+    void applyReleasesOfBusyBlocks() noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TavelikAudioProcessor)
 };

@@ -1,0 +1,728 @@
+#include "engine/Voices.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace
+{
+    constexpr double fs = 48000.0;
+    constexpr double beatsPerSample = 2.0 / fs; // 120 BPM
+    constexpr double twoPi = juce::MathConstants<double>::twoPi;
+
+    std::unique_ptr<tvx::SampleData> makeSample (int frames, const std::function<float (int)>& frame,
+                                                 double rate = fs, double period = 0.0, int channels = 1)
+    {
+        auto data = std::make_unique<tvx::SampleData>();
+        data->buffer.setSize (channels, frames);
+        data->sampleRate = rate;
+        data->period = period;
+
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < frames; ++i)
+                data->buffer.setSample (c, i, frame (i) * (c == 0 ? 1.0f : -1.0f));
+
+        return data;
+    }
+
+    std::unique_ptr<tvx::SampleData> makeConstant (int frames, double rate = fs, double period = 0.0)
+    {
+        return makeSample (
+            frames, [] (int) { return 1.0f; }, rate, period);
+    }
+
+    /** Four harmonics of a 100-frame period, so that a grain method that keeps formants still
+        has something to put at a raised or lowered pitch. */
+    std::unique_ptr<tvx::SampleData> makeHarmonic (int frames)
+    {
+        return makeSample (
+            frames, [] (int i) {
+                const auto w = twoPi * i / 100.0;
+                return (float) (std::sin (w) + 0.5 * std::sin (2 * w) + 0.33 * std::sin (3 * w)
+                                + 0.25 * std::sin (4 * w));
+            },
+            fs, 100.0);
+    }
+
+    HitEvent makeHit (double beat, double length, double gate = 0.0, float velocity = 1.0f)
+    {
+        HitEvent hit;
+        hit.beat = beat;
+        hit.length = length;
+        hit.gate = gate;
+        hit.velocity = velocity;
+        return hit;
+    }
+
+    SlotSettings makeSlot (int mode = 0)
+    {
+        SlotSettings slot;
+        slot.level = 1.0f;
+        slot.release = 0.001f;
+        slot.mode = mode;
+        return slot;
+    }
+
+    struct Rendered
+    {
+        std::vector<float> left, right;
+        int lifetime = -1; // samples rendered before the last voice ended; -1 = still sounding
+    };
+
+    /** Renders one sample per call, so the lifetime comes out exact. */
+    Rendered render (VoicePool& pool, int samples, double glideRatio = 0.0, double chopRate = 1.0, bool stereo = false)
+    {
+        Rendered out;
+        out.left.assign ((size_t) samples, 0.0f);
+        out.right.assign (stereo ? (size_t) samples : 0, 0.0f);
+
+        for (int i = 0; i < samples; ++i)
+        {
+            pool.renderVoices (out.left.data() + i, stereo ? out.right.data() + i : nullptr, 1, glideRatio, chopRate);
+
+            if (out.lifetime < 0 && pool.countActive() == 0)
+                out.lifetime = i;
+        }
+
+        return out;
+    }
+
+    /** The period in samples, from the first strong peak of the normalised autocorrelation. */
+    double estimatePeriod (const std::vector<float>& x, int from, int to, int maxLag)
+    {
+        std::vector<double> r ((size_t) maxLag + 2, 0.0);
+
+        for (int lag = 1; lag <= maxLag + 1; ++lag)
+        {
+            double xy = 0.0, xx = 0.0, yy = 0.0;
+
+            for (int t = from; t < to - maxLag - 1; ++t)
+            {
+                xy += (double) x[(size_t) t] * x[(size_t) (t + lag)];
+                xx += (double) x[(size_t) t] * x[(size_t) t];
+                yy += (double) x[(size_t) (t + lag)] * x[(size_t) (t + lag)];
+            }
+
+            r[(size_t) lag] = xx > 0.0 && yy > 0.0 ? xy / std::sqrt (xx * yy) : 0.0;
+        }
+
+        const auto best = *std::max_element (r.begin() + 2, r.end() - 1);
+
+        for (size_t lag = 2; lag <= (size_t) maxLag; ++lag)
+        {
+            if (r[lag] >= 0.9 * best && r[lag] >= r[lag - 1] && r[lag] >= r[lag + 1])
+            {
+                const auto denominator = r[lag - 1] - 2.0 * r[lag] + r[lag + 1];
+                const auto shift = std::abs (denominator) > 1.0e-12 ? 0.5 * (r[lag - 1] - r[lag + 1]) / denominator : 0.0;
+                return (double) lag + shift;
+            }
+        }
+
+        return 0.0;
+    }
+
+    class Voices : public ::testing::Test
+    {
+    protected:
+        void SetUp() override { pool->prepare (fs); }
+
+        EngineVoice* start (const tvx::SampleData& sample, const SlotSettings& slot, const HitEvent& hit,
+                            float gateAmount = 0.0f, float pitchSemitones = 0.0f, int startDelay = 0)
+        {
+            return pool->startVoice (&sample, hit, startDelay, pitchSemitones, 0.0f, gateAmount, 1.0f,
+                                     beatsPerSample, slot);
+        }
+
+        // Tens of kilobytes of voices and grains: kept off the test's stack.
+        std::unique_ptr<VoicePool> pool = std::make_unique<VoicePool>();
+    };
+}
+
+TEST_F (Voices, pitchModesMoveRateAndPitchAsEachModeShould)
+{
+    struct Case
+    {
+        const char* name;
+        int mode;
+        float slotPitch, pitchSemitones;
+        double glideRatio, chopRate;
+        double pitchFactor; // 0 = not measured
+        double durationFactor;
+    };
+
+    const auto fifth = std::pow (2.0, 7.0 / 12.0);
+
+    const Case cases[] = {
+        { "Repitch plain", 0, 0.0f, 0.0f, 0.0, 1.0, 1.0, 1.0 },
+        { "Repitch at chop rate 2 plays twice as fast", 0, 0.0f, 0.0f, 0.0, 2.0, 2.0, 0.5 },
+        { "Repitch slot pitch +12", 0, 12.0f, 0.0f, 0.0, 1.0, 2.0, 0.5 },
+        { "Repitch follows the build pitch with glide", 0, 0.0f, 0.0f, fifth, 1.0, fifth, 1.0 / fifth },
+        { "Repitch sum clamped to +48", 0, 24.0f, 40.0f, 0.0, 1.0, 0.0, 1.0 / 16.0 },
+        { "Repitch glide clamped to +48", 0, 24.0f, 0.0f, std::pow (2.0, 40.0 / 12.0), 1.0, 0.0, 1.0 / 16.0 },
+        { "Warp plain", 1, 0.0f, 0.0f, 0.0, 1.0, 1.0, 1.0 },
+        { "Warp at chop rate 2 keeps time, up an octave", 1, 0.0f, 0.0f, 0.0, 2.0, 2.0, 1.0 },
+        { "Warp slot pitch +12", 1, 12.0f, 0.0f, 0.0, 1.0, 2.0, 1.0 },
+        { "Formant plain", 2, 0.0f, 0.0f, 0.0, 1.0, 1.0, 1.0 },
+        { "Formant at chop rate 2 keeps time, up an octave", 2, 0.0f, 0.0f, 0.0, 2.0, 2.0, 1.0 },
+        { "Formant slot pitch -12", 2, -12.0f, 0.0f, 0.0, 1.0, 0.5, 1.0 },
+    };
+
+    const auto sample = makeHarmonic (24000);
+    const auto plainLifetime = 23999.0; // the voice ends one frame before the cut's end
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        pool->reset();
+
+        auto slot = makeSlot (c.mode);
+        slot.pitch = c.slotPitch;
+        ASSERT_NE (start (*sample, slot, makeHit (0.0, 16.0), 0.0f, c.pitchSemitones), nullptr);
+
+        const auto out = render (*pool, 30000, c.glideRatio, c.chopRate);
+        const auto expectedLifetime = plainLifetime * c.durationFactor;
+        EXPECT_NEAR (out.lifetime, expectedLifetime, 0.01 * expectedLifetime + 1.0);
+
+        if (c.pitchFactor > 0.0)
+        {
+            const auto period = estimatePeriod (out.left, (int) (0.2 * out.lifetime), (int) (0.8 * out.lifetime), 400);
+            EXPECT_NEAR (period, 100.0 / c.pitchFactor, 0.02 * 100.0 / c.pitchFactor);
+        }
+    }
+}
+
+TEST_F (Voices, slotStartLengthAndReverseSetTheCut)
+{
+    struct Case
+    {
+        const char* name;
+        float start, length;
+        bool reverse;
+        double cutStart, cutEnd, position;
+        bool fadeIn, fadeOut;
+    };
+
+    const Case cases[] = {
+        { "whole sample", 0.0f, 1.0f, false, 0.0, 10000.0, 0.0, false, false },
+        { "start 1.0 starts at 0.95", 1.0f, 1.0f, false, 9500.0, 10000.0, 9500.0, true, false },
+        { "length 0 plays 2% of the rest", 0.5f, 0.0f, false, 5000.0, 5100.0, 5000.0, true, true },
+        { "length 0 near the end still plays 64 frames", 0.99f, 0.0f, false, 9500.0, 9564.0, 9500.0, true, true },
+        { "reversed starts at cutEnd - 1.001", 0.0f, 1.0f, true, 0.0, 10000.0, 9998.999, true, true },
+    };
+
+    const auto sample = makeConstant (10000);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        pool->reset();
+
+        auto slot = makeSlot();
+        slot.start = c.start;
+        slot.length = c.length;
+        slot.reverse = c.reverse;
+        const auto* voice = start (*sample, slot, makeHit (0.0, 16.0));
+        ASSERT_NE (voice, nullptr);
+
+        EXPECT_DOUBLE_EQ (voice->cutStart, c.cutStart);
+        EXPECT_DOUBLE_EQ (voice->cutEnd, c.cutEnd);
+        EXPECT_NEAR (voice->position, c.position, 1.0e-9);
+        EXPECT_EQ (voice->direction, c.reverse ? -1.0 : 1.0);
+        EXPECT_EQ (voice->fadeIn, c.fadeIn);
+        EXPECT_EQ (voice->fadeOut, c.fadeOut);
+
+        EXPECT_NEAR (render (*pool, 12000).lifetime, c.cutEnd - 1.0 - c.cutStart, 1.0);
+    }
+}
+
+TEST_F (Voices, reversedVoicePlaysBackwardsWithFadesAtBothEnds)
+{
+    const auto ramp = makeSample (4800, [] (int i) { return (float) i / 4800.0f; });
+    auto slot = makeSlot();
+    slot.reverse = true;
+    ASSERT_NE (start (*ramp, slot, makeHit (0.0, 16.0)), nullptr);
+
+    const auto out = render (*pool, 5000);
+    const auto fade = (int) (0.0015 * fs); // 72 samples
+
+    EXPECT_EQ (out.lifetime, 4799);
+    EXPECT_NEAR (out.left[0], 0.0f, 1.0e-6f);
+    EXPECT_NEAR (out.left[(size_t) fade / 2], 0.5f * (4798.999f - fade / 2) / 4800.0f, 2.0e-3f);
+    EXPECT_NEAR (out.left[1000], (4798.999f - 1000.0f) / 4800.0f, 1.0e-3f);
+    EXPECT_GT (out.left[1000], out.left[2000]); // backwards through a rising ramp
+
+    // The fade out works on what is left of the cut: the ramp's value times left / 72 frames.
+    const auto atFade = (size_t) (4798.999 - fade / 2);
+    const auto left = 4798.999 - (double) atFade;
+    EXPECT_NEAR (out.left[atFade], left / 4800.0 * left / fade, 1.0e-5);
+}
+
+TEST_F (Voices, gateAndLoopDecideHowLongAHitHolds)
+{
+    struct Case
+    {
+        const char* name;
+        double length, gate;
+        float gateAmount;
+        bool loop;
+        float release;
+        double holdBeats; // < 0: until released
+        double releaseSamples;
+    };
+
+    // The one-shot cases use a sample long enough to hold out; the looping ones a short one
+    // they must loop over.
+    const auto longSample = makeSample (96000, [] (int i) { return (float) std::sin (twoPi * i / 97.3); });
+    const auto loopSample = makeSample (10000, [] (int i) { return (float) std::sin (twoPi * i / 97.3); });
+
+    const Case cases[] = {
+        { "gate 1 holds a 1/4 hit for 0.1125 beat, releasing in at least 4 ms", 0.25, 0.0, 1.0f, false, 0.001f, 0.1125, 0.004 * fs },
+        { "a long slot release is kept", 0.25, 0.0, 1.0f, false, 0.05f, 0.1125, 0.05 * fs },
+        { "a small gate holds almost six lengths", 0.25, 0.0, 0.002f, false, 0.001f, (6.0 - 5.55 * 0.002) * 0.25, 0.004 * fs },
+        { "no gate amount: the one-shot plays out", 0.25, 0.0, 0.0f, false, 0.001f, -1.0, 0.0 },
+        { "explicit gate of 2 beats ends a looping hit", 4.0, 2.0, 0.1f, true, 0.001f, 2.0, 0.004 * fs },
+        { "a looping slot without gate holds the hit length", 1.5, 0.0, 0.0f, true, 0.001f, 1.5, 0.004 * fs },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        pool->reset();
+
+        auto slot = makeSlot();
+        slot.loop = c.loop;
+        slot.release = c.release;
+        const auto* voice = start (c.loop ? *loopSample : *longSample, slot, makeHit (0.0, c.length, c.gate),
+                                   c.gateAmount);
+        ASSERT_NE (voice, nullptr);
+
+        if (c.holdBeats < 0.0)
+        {
+            EXPECT_EQ (voice->hold, VoicePool::holdUntilReleased);
+            continue;
+        }
+
+        const auto holdSamples = c.holdBeats / beatsPerSample;
+        EXPECT_NEAR (voice->hold, holdSamples, 1.0e-6 * holdSamples);
+        EXPECT_NEAR (voice->releaseStep, 1.0 / c.releaseSamples, 1.0e-9);
+
+        const auto out = render (*pool, (int) (holdSamples + c.releaseSamples) + 200);
+        EXPECT_NEAR (out.lifetime, holdSamples + c.releaseSamples, 2.0);
+    }
+}
+
+TEST_F (Voices, loopCrossfadeKeepsTheWaveContinuous)
+{
+    // 1 kHz over a 4000-frame span: the two ends of the crossfade are half a cycle apart, so
+    // a plain jump back would click.
+    const auto sample = makeSample (4001, [] (int i) { return (float) std::sin (twoPi * 1000.0 * i / fs + 0.3); });
+    auto slot = makeSlot();
+    slot.loop = true;
+    ASSERT_NE (start (*sample, slot, makeHit (0.0, 4.0)), nullptr);
+
+    const auto out = render (*pool, 20000);
+    EXPECT_EQ (out.lifetime, -1); // still looping after five times the cut
+
+    const auto maxSlope = twoPi * 1000.0 / fs;
+    auto largestStep = 0.0;
+
+    for (size_t i = 1; i < out.left.size(); ++i)
+        largestStep = std::max (largestStep, (double) std::abs (out.left[i] - out.left[i - 1]));
+
+    EXPECT_LT (largestStep, 1.5 * maxSlope);
+}
+
+TEST_F (Voices, catchUpMovesAVoiceIntoItsCut)
+{
+    const auto sample = makeConstant (10000);
+
+    struct Case
+    {
+        const char* name;
+        bool reverse, loop;
+        double elapsed;
+        bool alive;
+        double position;
+    };
+
+    // Span 9999 frames; a looping cut fades over min(0.25 x 9999, 0.03 x 48000) = 1440 frames.
+    const Case cases[] = {
+        { "forward", false, false, 2500.0, true, 2500.0 },
+        { "reversed", true, false, 2500.0, true, 9999.0 - 2500.0 },
+        { "past the end of a one-shot", false, false, 12000.0, false, 0.0 },
+        { "past the end of a loop wraps behind the fade", false, true, 12000.0, true, 1440.0 + std::fmod (12000.0 - 1440.0, 9999.0 - 1440.0) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        pool->reset();
+
+        auto slot = makeSlot();
+        slot.reverse = c.reverse;
+        slot.loop = c.loop;
+        auto* voice = start (*sample, slot, makeHit (0.0, 8.0, 8.0));
+        ASSERT_NE (voice, nullptr);
+        const auto holdBefore = voice->hold;
+
+        EXPECT_EQ (pool->advanceVoice (*voice, c.elapsed), c.alive);
+        EXPECT_EQ (voice->active, c.alive);
+
+        if (c.alive)
+        {
+            EXPECT_NEAR (voice->position, c.position, 1.0e-6);
+            EXPECT_EQ (voice->warpStart[0], voice->position);
+            EXPECT_EQ (voice->warpStart[1], voice->position);
+            EXPECT_NEAR (voice->hold, holdBefore - c.elapsed, 1.0e-6);
+            EXPECT_TRUE (voice->fadeIn);
+        }
+    }
+}
+
+TEST_F (Voices, formantPeriodFallsBackToOnePercentOfTheSampleRate)
+{
+    // A grain starts one period behind the voice, so the first sound comes one period
+    // (in output samples) after the start; then the overlapping grains add up to the sample.
+    struct Case
+    {
+        const char* name;
+        double sampleRate, period;
+        double firstSound;
+    };
+
+    const Case cases[] = {
+        { "unknown period at 48 kHz", 48000.0, 0.0, 480.0 },
+        { "unknown period at 44.1 kHz", 44100.0, 0.0, 480.0 },
+        { "known period of 100 frames", 44100.0, 100.0, 100.0 / (44100.0 / fs) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        pool->reset();
+
+        const auto sample = makeConstant (48000, c.sampleRate, c.period);
+        ASSERT_NE (start (*sample, makeSlot (2), makeHit (0.0, 16.0)), nullptr);
+        const auto out = render (*pool, 4000);
+
+        const auto firstSound = std::find_if (out.left.begin(), out.left.end(), [] (float v) { return v > 1.0e-4f; });
+        EXPECT_NEAR ((double) (firstSound - out.left.begin()), c.firstSound, 2.0);
+        EXPECT_NEAR (out.left[3000], 1.0f, 0.03f);
+    }
+}
+
+TEST_F (Voices, decayFadesTheVoiceUnlessItIsOff)
+{
+    struct Case
+    {
+        const char* name;
+        float decay;
+        bool decays;
+    };
+
+    const Case cases[] = {
+        { "9.99 is the Off end of the range", 9.99f, false },
+        { "0 is no decay", 0.0f, false },
+        { "9.98 decays", 9.98f, true },
+        { "half a second", 0.5f, true },
+    };
+
+    const auto sample = makeConstant (96000);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        pool->reset();
+
+        auto slot = makeSlot();
+        slot.decay = c.decay;
+        const auto* voice = start (*sample, slot, makeHit (0.0, 16.0));
+        ASSERT_NE (voice, nullptr);
+
+        if (! c.decays)
+        {
+            EXPECT_EQ (voice->decayCoef, 1.0f);
+            continue;
+        }
+
+        EXPECT_NEAR (voice->decayCoef, std::exp (-6.9 / (c.decay * fs)), 1.0e-7);
+
+        if (c.decay < 1.0f)
+        {
+            // The voice ends once the decay falls below -80 dB: ln (10^4) / 6.9 decay times.
+            const auto out = render (*pool, 40000);
+            EXPECT_NEAR (out.lifetime, std::log (1.0e4) / 6.9 * c.decay * fs, 0.005 * c.decay * fs);
+            EXPECT_NEAR (out.left[(size_t) (c.decay * fs / 2)], std::exp (-3.45), 1.0e-3);
+        }
+    }
+}
+
+TEST_F (Voices, the97thVoiceTakesOverTheOldest)
+{
+    const auto sample = makeConstant (48000);
+
+    // Nothing has played yet: every age is 0 and the first voice in the array is taken over.
+    for (int i = 0; i < VoicePool::numVoices; ++i)
+        ASSERT_EQ (start (*sample, makeSlot(), makeHit (0.0, 16.0)), &pool->getVoices()[(size_t) i]);
+
+    EXPECT_EQ (start (*sample, makeSlot(), makeHit (0.0, 16.0)), &pool->getVoices()[0]);
+
+    // Staggered start delays make voice 46 the one that has played longest.
+    pool->reset();
+
+    for (int i = 0; i < VoicePool::numVoices; ++i)
+        start (*sample, makeSlot(), makeHit (0.0, 16.0), 0.0f, 0.0f, (i + 50) % VoicePool::numVoices);
+
+    render (*pool, 200);
+    EXPECT_EQ (pool->getVoices()[46].age, 200.0);
+
+    const auto* taken = start (*sample, makeSlot(), makeHit (0.0, 16.0));
+    EXPECT_EQ (taken, &pool->getVoices()[46]);
+    EXPECT_EQ (taken->age, 0.0);
+    EXPECT_EQ (pool->countActive(), VoicePool::numVoices);
+}
+
+TEST_F (Voices, triggerHitsLayersSlotsAndSkipsTheDropGap)
+{
+    const auto a = makeConstant (4800);
+    const auto b = makeConstant (4800);
+    EngineSettings settings;
+    settings.dropGap = 1.0;
+
+    for (auto& slot : settings.slots)
+        slot = makeSlot();
+
+    settings.slots[0].level = 0.5f;
+    settings.slots[1].level = 1.0f;
+    settings.slots[2].level = 0.0005f; // below the threshold: not a layer
+
+    const VoicePool::SlotSamples samples { a.get(), b.get(), a.get(), nullptr, nullptr };
+    EXPECT_EQ (VoicePool::countSoundingLayers (settings, samples), 2);
+
+    struct Case
+    {
+        const char* name;
+        double beat;
+        int voices;
+    };
+
+    const Case cases[] = {
+        { "before the gap", 14.99, 2 },
+        { "exactly at L - dropGap", 15.0, 0 },
+        { "inside the gap", 15.5, 0 },
+    };
+
+    const auto length = 16.0;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        pool->reset();
+
+        const std::vector<HitEvent> hits { makeHit (c.beat, 0.25, 0.0, 0.5f) };
+        pool->triggerHits (c.beat - 0.001, c.beat + 0.001, c.beat - 0.001, beatsPerSample, 0.0f, 0.0f, settings,
+                           length, 0, hits, samples);
+        ASSERT_EQ (pool->countActive(), c.voices);
+
+        if (c.voices == 0)
+            continue;
+
+        const auto perLayer = 1.25f / std::pow (2.0f, 0.65f);
+        EXPECT_NEAR (pool->getVoices()[0].gain, 0.5f * perLayer * 0.5f, 1.0e-6f);
+        EXPECT_NEAR (pool->getVoices()[1].gain, 1.0f * perLayer * 0.5f, 1.0e-6f);
+        EXPECT_EQ (pool->getVoices()[0].sample, a.get());
+        EXPECT_EQ (pool->getVoices()[1].sample, b.get());
+        EXPECT_NEAR (pool->getVoices()[0].startDelay, 24, 1);
+    }
+}
+
+TEST_F (Voices, aHitSoundsOncePerPass)
+{
+    const auto sample = makeConstant (4800);
+    EngineSettings settings;
+    settings.slots[0] = makeSlot();
+    const VoicePool::SlotSamples samples { sample.get(), nullptr, nullptr, nullptr, nullptr };
+
+    auto hit = makeHit (1.0, 0.25);
+    hit.semitone = 60.0f;
+    hit.hasSemitone = true;
+    const std::vector<HitEvent> hits { makeHit (0.5, 0.5), hit, makeHit (1.25, 0.25) };
+    const auto chunk = 32 * beatsPerSample;
+
+    const auto trigger = [&] (double from, int64_t sampleIndex) {
+        pool->triggerHits (from, from + chunk, from, beatsPerSample, 0.0f, 0.0f, settings, 16.0, sampleIndex, hits,
+                           samples);
+    };
+
+    trigger (1.0 - 0.5 * chunk, 1000);
+    ASSERT_EQ (pool->countActive(), 1);
+    EXPECT_NEAR (pool->getVoices()[0].startDelay, 16, 1);
+    EXPECT_DOUBLE_EQ (pool->getVoices()[0].hitPitchRatio, 16.0); // the hit's semitone, clamped to 48
+
+    // The next block covers the same beat again: no second start.
+    trigger (1.0 - 0.25 * chunk, 1008);
+    EXPECT_EQ (pool->countActive(), 1);
+
+    // The next pass of a looping build, a whole build later, sounds again.
+    trigger (1.0 - 0.5 * chunk, 1000 + 8 * 24000);
+    EXPECT_EQ (pool->countActive(), 2);
+
+    settings.noVoices = true;
+    trigger (1.25 - 0.5 * chunk, 7000);
+    EXPECT_EQ (pool->countActive(), 2);
+}
+
+TEST_F (Voices, hitEnvelopeFollowsHitsAndStaysClosedInTheDropGap)
+{
+    EngineSettings settings;
+    settings.hitEnvelopeMix = 1.0f;
+    settings.gateA = 0.001f;
+    settings.gateD = 0.01f;
+    settings.gateS = 0.5f;
+    settings.gateR = 0.005f;
+    settings.dropGap = 1.0;
+
+    const auto length = 4.0;
+    // One hit whose gate runs into the drop gap at beat 3.
+    const std::vector<HitEvent> hits { makeHit (2.0, 2.0, 2.0) };
+
+    const auto run = [&] (double fromBeat, double toBeat) {
+        const auto count = (int) ((toBeat - fromBeat) / beatsPerSample);
+        std::vector<float> left ((size_t) count, 1.0f), right ((size_t) count, 1.0f);
+
+        for (int k = 0; k < count; k += 32)
+            pool->applyHitEnvelope (left.data() + k, right.data() + k, std::min (32, count - k),
+                                    fromBeat + k * beatsPerSample, beatsPerSample, length, settings, true, hits);
+
+        EXPECT_EQ (left, right);
+        return left;
+    };
+
+    const auto beforeHit = run (1.9, 2.0);
+    EXPECT_LT (beforeHit.back(), 1.0e-3f); // closed between hits
+
+    const auto pass = run (2.0, 3.5);
+    const auto at = [&pass] (double beat) { return pass[(size_t) ((beat - 2.0) / beatsPerSample)]; };
+    EXPECT_GT (*std::max_element (pass.begin(), pass.begin() + 200), 0.6f); // the attack overshoots the sustain
+    EXPECT_NEAR (at (2.9), 0.5f, 1.0e-3f);
+    EXPECT_LT (at (3.05), 1.0e-3f);
+    EXPECT_LT (at (3.45), 1.0e-6f);
+
+    // The same hit on the next pass opens the envelope afresh, attack and all.
+    run (3.5, 4.0);
+    run (0.0, 2.0);
+    const auto nextPass = run (2.0, 2.1);
+    EXPECT_GT (*std::max_element (nextPass.begin(), nextPass.begin() + 200), 0.6f);
+
+    // Off while stopped or in MIDI-only mode.
+    const auto stopped = [&] {
+        std::vector<float> left (32, 1.0f);
+        pool->applyHitEnvelope (left.data(), nullptr, 32, 1.0, beatsPerSample, length, settings, false, hits);
+        return left;
+    }();
+    EXPECT_EQ (stopped, std::vector<float> (32, 1.0f));
+}
+
+TEST_F (Voices, silenceSampleStopsOnlyItsVoicesAtOnce)
+{
+    const auto a = makeConstant (48000);
+    const auto b = makeConstant (48000);
+    start (*a, makeSlot(), makeHit (0.0, 16.0));
+    start (*b, makeSlot(), makeHit (0.0, 16.0));
+    start (*a, makeSlot(), makeHit (0.0, 16.0), 0.0f, 0.0f, 500);
+    render (*pool, 100);
+
+    pool->silenceSample (a.get());
+    EXPECT_EQ (pool->countActive(), 1);
+
+    for (const auto& voice : pool->getVoices())
+        EXPECT_NE (voice.sample, a.get());
+
+    const auto out = render (*pool, 10);
+    EXPECT_NEAR (out.left[0], 1.0f, 1.0e-6f); // only b is left, at full level, with no fade
+}
+
+TEST_F (Voices, stopAllVoicesFadesWithin8ms)
+{
+    const auto sample = makeConstant (96000);
+    auto slot = makeSlot();
+    slot.release = 1.0f; // far slower than the stop
+    start (*sample, slot, makeHit (0.0, 16.0));
+    start (*sample, slot, makeHit (0.0, 16.0), 0.0f, 0.0f, 1000);
+    pool->markTriggered (3.0, 123);
+    render (*pool, 100);
+
+    pool->stopAllVoices();
+    EXPECT_EQ (pool->countActive(), 1); // the waiting voice is dropped at once
+    EXPECT_EQ (pool->getLastTriggeredBeat(), -1.0);
+
+    const auto out = render (*pool, 1000);
+    EXPECT_GT (out.left[0], 0.99f);
+    EXPECT_LE (out.lifetime, (int) std::ceil (0.008 * fs));
+    EXPECT_GT (out.lifetime, (int) (0.007 * fs));
+}
+
+TEST_F (Voices, releasingNotesKeepsHitVoices)
+{
+    const auto sample = makeConstant (96000);
+    auto* hitVoice = start (*sample, makeSlot(), makeHit (0.0, 16.0));
+    auto* c4 = start (*sample, makeSlot(), makeHit (0.0, 0.0));
+    auto* d4 = start (*sample, makeSlot(), makeHit (0.0, 0.0));
+    c4->note = 60;
+    d4->note = 62;
+    render (*pool, 100);
+
+    pool->releaseNote (60);
+    EXPECT_EQ (c4->hold, 100.0);
+    EXPECT_EQ (c4->note, -1);
+    EXPECT_EQ (d4->hold, VoicePool::holdUntilReleased);
+    EXPECT_EQ (d4->note, 62);
+
+    pool->releaseNote (-1); // a hit voice's "no note" is not a note
+    EXPECT_EQ (hitVoice->hold, VoicePool::holdUntilReleased);
+
+    render (*pool, 50);
+    pool->releaseAllNotes();
+    EXPECT_EQ (d4->hold, 150.0);
+    EXPECT_EQ (d4->note, -1);
+    EXPECT_EQ (hitVoice->hold, VoicePool::holdUntilReleased);
+
+    render (*pool, 1000);
+    EXPECT_EQ (pool->countActive(), 1);
+    EXPECT_TRUE (hitVoice->active);
+}
+
+TEST_F (Voices, stereoAndMonoOutputs)
+{
+    // The right channel of the test sample is the left one inverted.
+    const auto stereo = makeSample (
+        4800, [] (int) { return 0.5f; }, fs, 0.0, 2);
+    start (*stereo, makeSlot(), makeHit (0.0, 16.0));
+
+    const auto both = render (*pool, 10, 0.0, 1.0, true);
+    EXPECT_NEAR (both.left[5], 0.5f, 1.0e-6f);
+    EXPECT_NEAR (both.right[5], -0.5f, 1.0e-6f);
+
+    const auto mono = render (*pool, 10);
+    EXPECT_NEAR (mono.left[5], 0.0f, 1.0e-6f);
+
+    // A mono sample feeds both channels.
+    pool->reset();
+    const auto single = makeConstant (4800);
+    start (*single, makeSlot(), makeHit (0.0, 16.0));
+    const auto fed = render (*pool, 10, 0.0, 1.0, true);
+    EXPECT_NEAR (fed.right[5], 1.0f, 1.0e-6f);
+}
+
+TEST_F (Voices, unusableSamplesClaimNoVoice)
+{
+    tvx::SampleData empty;
+    EXPECT_EQ (pool->startVoice (nullptr, makeHit (0.0, 1.0), 0, 0.0f, 0.0f, 0.0f, 1.0f, beatsPerSample, makeSlot()),
+               nullptr);
+    EXPECT_EQ (pool->startVoice (&empty, makeHit (0.0, 1.0), 0, 0.0f, 0.0f, 0.0f, 1.0f, beatsPerSample, makeSlot()),
+               nullptr);
+    EXPECT_EQ (pool->countActive(), 0);
+}
