@@ -1,6 +1,6 @@
 #include "support/TestSupport.h"
 
-#include <BinaryData.h>
+#include "processor/Resources.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -83,4 +83,13 @@ TEST (Resources, FontGivesTheMichromaTypeface)
     juce::Path outline;
     EXPECT_TRUE (typeface->getOutlineForGlyph (glyphs[0], outline));
     EXPECT_FALSE (outline.isEmpty());
+}
+
+TEST (Resources, nameTablesListTheResourcesInOrder)
+{
+    ASSERT_GE (resources::numResources, 2);
+    EXPECT_STREQ (resources::resourceNames[0], "hollowmerelogo_png");
+    EXPECT_STREQ (resources::resourceOriginalFilenames[0], "hollowmere-logo.png");
+    EXPECT_STREQ (resources::resourceNames[1], "MichromaRegular_ttf");
+    EXPECT_STREQ (resources::resourceOriginalFilenames[1], "Michroma-Regular.ttf");
 }
