@@ -8,3 +8,4 @@ build="${QUENZEL_BUILD_DIR:-$root/build}"
 "$root/scripts/check-format.sh"
 "$root/scripts/build.sh"
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 600
+"$root/scripts/test-threads.sh"
