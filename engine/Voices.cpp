@@ -4,6 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if JUCE_USE_SSE_INTRINSICS
+    #include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -39,12 +44,6 @@ namespace
     double loopFadeFrames (const EngineVoice& voice, double span) noexcept
     {
         return std::min (0.25 * span, loopFadeSeconds * voice.sample->sampleRate);
-    }
-
-    float squaredSine (double phase) noexcept
-    {
-        const auto s = std::sin (pi * phase);
-        return (float) (s * s);
     }
 }
 
@@ -228,6 +227,990 @@ float VoicePool::readVoiceSample (const EngineVoice& voice, double position, int
     return src[i] + frac * (src[i + 1] - src[i]);
 }
 
+namespace
+{
+    /** The longest stretch a voice renders without looking at its bounds again: it keeps the
+        rounding of the summed steps far below the safety margin, and the scratch buffers small. */
+    constexpr int maxQuietRun = 512;
+
+    /** sin (pi x) for x in [0, 0.5], from its Taylor series up to the 15th power: within 1e-11,
+        far below float rounding, with no library call in the loops that weight grains, and
+        summed as a tree rather than one long chain. The four-lane version below repeats these
+        very operations, so that both give the same bits. */
+    constexpr double sineC1 = -1.0 / 6.0, sineC2 = 1.0 / 120.0, sineC3 = -1.0 / 5040.0, sineC4 = 1.0 / 362880.0,
+                     sineC5 = -1.0 / 39916800.0, sineC6 = 1.0 / 6227020800.0, sineC7 = -1.0 / 1307674368000.0;
+
+    forcedinline double sinHalfTurn (double x) noexcept
+    {
+        const auto t = pi * x;
+        const auto z = t * t;
+        const auto z2 = z * z;
+        const auto z4 = z2 * z2;
+        const auto low = (1.0 + sineC1 * z) + z2 * (sineC2 + sineC3 * z);
+        const auto high = (sineC4 + sineC5 * z) + z2 * (sineC6 + sineC7 * z);
+        return t * (low + z4 * high);
+    }
+
+    /** The grain window sin^2 (pi x phase), for a phase in [0, 1]. */
+    forcedinline float squaredSine (double phase) noexcept
+    {
+        const auto s = sinHalfTurn (std::min (phase, 1.0 - phase));
+        return (float) (s * s);
+    }
+
+    /** The frames a voice reads from. A read at p lies inside the cut (floor (p) >= cutStart and
+        floor (p) + 1 < min (cutEnd, frames)) exactly when low <= p < high. */
+    struct CutReader
+    {
+        const float* left = nullptr;
+        const float* right = nullptr; // the left channel again for a mono sample
+        double low = 0.0, high = 0.0;
+
+        forcedinline bool contains (double p) const noexcept { return p >= low && p < high; }
+
+        forcedinline void readInside (double p, float& l, float& r) const noexcept
+        {
+            const auto i = (int) p;
+            const auto frac = (float) (p - (double) i);
+            l = left[i] + frac * (left[i + 1] - left[i]);
+            r = right[i] + frac * (right[i + 1] - right[i]);
+        }
+
+        forcedinline void read (double p, float& l, float& r) const noexcept
+        {
+            if (contains (p))
+            {
+                readInside (p, l, r);
+            }
+            else
+            {
+                l = 0.0f;
+                r = 0.0f;
+            }
+        }
+    };
+
+    /** What stays fixed while one voice renders one chunk. */
+    struct VoiceChunk
+    {
+        CutReader source;
+        int mode = 0;
+        double lastFrame = 0.0;
+        double cutStart = 0.0, cutEndLessOne = 0.0, span = 0.0;
+        bool forward = true, crossfade = false, fadeIn = false, fadeOut = false;
+        double loopFade = 1.0, loopJump = 0.0;
+        double direction = 1.0, step = 0.0, stepSize = 0.0;
+        double fadeInLength = 1.0, fadeOutLength = 1.0;
+        double attack = 0.0, hold = 0.0, tail = 0.0, tailStep = 1.0;
+        float gain = 0.0f, releaseStep = 0.0f, decayCoef = 1.0f, formantGain = 1.0f;
+        double warpIncrement = 0.0, warpReach = 0.0;
+        double period = 16.0, srRatio = 1.0, grainInterval = 1.0, grainPhaseStep = 0.0, grainLife = 0.0;
+        double margin = 0.0;
+    };
+
+    /** The fields of a voice that change from sample to sample, held in locals while it renders:
+        the output pointers could alias the voice's float fields, which would then be reloaded and
+        stored on every sample. */
+    struct VoiceRun
+    {
+        double position = 0.0, age = 0.0;
+        float releaseLevel = 1.0f, decayLevel = 1.0f;
+        std::array<double, 2> warpPhase {}, warpStart {};
+        double grainCountdown = 0.0;
+        // The voice's own grain slots: no float output can alias a double or a bool.
+        double* grainStart = nullptr;
+        double* grainAge = nullptr;
+        bool* grainOn = nullptr;
+    };
+
+    /** std::ceil for a frame position in [0, 2^31), without the library's care for every double. */
+    forcedinline double ceilOfFrame (double x) noexcept
+    {
+        const auto whole = (double) (int) x;
+        return whole < x ? whole + 1.0 : whole;
+    }
+
+    forcedinline double travelledIn (const VoiceChunk& k, double position) noexcept
+    {
+        return k.forward ? position - k.cutStart : k.cutEndLessOne - position;
+    }
+
+    template <bool inside>
+    forcedinline void repitchSample (const VoiceChunk& k, const VoiceRun& v, double travelled, bool crossfading,
+                                     float& outL, float& outR) noexcept
+    {
+        if (inside)
+            k.source.readInside (v.position, outL, outR);
+        else
+            k.source.read (v.position, outL, outR);
+
+        if (crossfading)
+        {
+            // The quarter turn of the equal-power crossfade: angle = turn x pi / 2.
+            const auto into = travelled - k.loopJump;
+            const auto turn = into / k.loopFade;
+            const auto headPosition = k.forward ? k.cutStart + into : k.cutEndLessOne - into;
+            float headL, headR;
+            k.source.read (headPosition, headL, headR);
+            const auto headGain = (float) sinHalfTurn (0.5 * turn);
+            const auto tailGain = (float) sinHalfTurn (0.5 - 0.5 * turn);
+            outL = headGain * headL + tailGain * outL;
+            outR = headGain * headR + tailGain * outR;
+        }
+    }
+
+    forcedinline void addWarpGrainSample (const VoiceChunk& k, double phase, double start, float& outL, float& outR) noexcept
+    {
+        float l, r;
+        k.source.read (start + k.direction * phase * k.warpReach, l, r);
+        const auto w = squaredSine (phase);
+        outL += w * l;
+        outR += w * r;
+    }
+
+    /** A Warp grain's phase moves on by one output sample; at the end of a grain the next one
+        starts where the voice is now. */
+    forcedinline void advanceWarpPhase (const VoiceChunk& k, double& phase, double& start, double position) noexcept
+    {
+        phase += k.warpIncrement;
+
+        if (phase >= 1.0)
+        {
+            phase -= 1.0;
+            start = position;
+        }
+    }
+
+    forcedinline void warpSample (const VoiceChunk& k, VoiceRun& v, float& outL, float& outR) noexcept
+    {
+        outL = 0.0f;
+        outR = 0.0f;
+
+        for (size_t g = 0; g < 2; ++g)
+        {
+            addWarpGrainSample (k, v.warpPhase[g], v.warpStart[g], outL, outR);
+            advanceWarpPhase (k, v.warpPhase[g], v.warpStart[g], v.position);
+        }
+    }
+
+    forcedinline void addFormantGrainSample (const VoiceChunk& k, double start, double age, float& outL, float& outR) noexcept
+    {
+        float l, r;
+        k.source.read (start + age * k.direction * k.srRatio, l, r);
+        const auto w = squaredSine (age * k.grainPhaseStep);
+        outL += w * l;
+        outR += w * r;
+    }
+
+    /** One sample of the Formant grains, before the Formant gain. */
+    forcedinline void formantSample (const VoiceChunk& k, VoiceRun& v, double travelled, float& outL, float& outR) noexcept
+    {
+        v.grainCountdown -= 1.0;
+
+        if (v.grainCountdown <= 0.0)
+        {
+            v.grainCountdown += k.grainInterval;
+
+            // Grains are cut at whole periods from the cut's start: taken where the voice is
+            // now, they would all line up with the plain sample and the pitch would not move.
+            const auto mark = std::floor (travelled / k.period) * k.period;
+            const auto markPosition = k.forward ? k.cutStart + mark : k.cutEndLessOne - mark;
+
+            for (int g = 0; g < EngineVoice::numGrains; ++g)
+            {
+                if (! v.grainOn[g])
+                {
+                    v.grainOn[g] = true;
+                    v.grainStart[g] = markPosition - k.period * k.direction;
+                    v.grainAge[g] = 0.0;
+                    break;
+                }
+            }
+        }
+
+        outL = 0.0f;
+        outR = 0.0f;
+
+        for (int g = 0; g < EngineVoice::numGrains; ++g)
+        {
+            if (! v.grainOn[g])
+                continue;
+
+            if (v.grainAge[g] >= k.grainLife)
+            {
+                v.grainOn[g] = false;
+                continue;
+            }
+
+            addFormantGrainSample (k, v.grainStart[g], v.grainAge[g], outL, outR);
+            v.grainAge[g] += 1.0;
+        }
+    }
+
+    /** One output sample with every check and envelope stage: the path for fades, attacks, loop
+        points, release starts and cut ends. Returns false when the voice ends. */
+    bool renderExactSample (const VoiceChunk& k, VoiceRun& v, float* left, float* right) noexcept
+    {
+        auto travelled = travelledIn (k, v.position);
+
+        while (k.crossfade && travelled >= k.span)
+        {
+            travelled -= k.loopJump;
+            v.position -= k.direction * k.loopJump;
+        }
+
+        const auto remaining = k.forward ? k.cutEndLessOne - v.position : v.position - k.cutStart;
+
+        // floor (position) >= 0 and floor (position) + 1 < frames, NaN included.
+        if (! (remaining > 0.0 && v.position >= 0.0 && v.position < k.lastFrame))
+            return false;
+
+        if (v.age >= k.hold)
+        {
+            v.releaseLevel -= k.releaseStep;
+
+            if (v.releaseLevel <= 0.0f)
+                return false;
+        }
+
+        auto e = 1.0;
+
+        if (k.fadeIn)
+            e = std::min (v.age / k.fadeInLength, 1.0);
+
+        if (k.fadeOut && ! k.crossfade)
+            e = std::min ({ e, remaining / k.fadeOutLength, 1.0 });
+
+        if (k.attack > 1.0)
+            e *= std::min (v.age / k.attack, 1.0);
+
+        if (k.tail > 0.0 && ! k.crossfade)
+            e *= std::min (remaining / k.tailStep / k.tail, 1.0);
+
+        if (k.decayCoef < 1.0f && v.age >= k.attack)
+        {
+            v.decayLevel *= k.decayCoef;
+
+            if (v.decayLevel < 1.0e-4f)
+                return false;
+        }
+
+        float outL, outR;
+
+        if (k.mode == 1)
+        {
+            warpSample (k, v, outL, outR);
+        }
+        else if (k.mode == 2)
+        {
+            formantSample (k, v, travelled, outL, outR);
+            outL *= k.formantGain;
+            outR *= k.formantGain;
+        }
+        else
+        {
+            repitchSample<false> (k, v, travelled, k.crossfade && travelled > k.loopJump, outL, outR);
+        }
+
+        const auto g = v.releaseLevel * k.gain * (float) e * v.decayLevel;
+
+        if (right != nullptr)
+        {
+            *left += g * outL;
+            *right += g * outR;
+        }
+        else
+        {
+            *left += g * 0.5f * (outL + outR);
+        }
+
+        v.position += k.step;
+        v.age += 1.0;
+        return true;
+    }
+
+    /** How many samples from here on play with the envelope at 1 and nothing to check: no fade,
+        attack, release start, loop point, crossfade edge or cut end on the way, and the voice's
+        position inside the cut. Errs short, by a margin far above the rounding of the summed
+        steps; 0 when the next sample needs the exact path. */
+    int quietSpan (const VoiceChunk& k, const VoiceRun& v, int available, bool& releasing, bool& crossfading) noexcept
+    {
+        if ((k.fadeIn && ! (v.age / k.fadeInLength >= 1.0))
+            || (k.attack > 1.0 && ! (v.age / k.attack >= 1.0))
+            || (k.decayCoef < 1.0f && ! (v.age >= k.attack))
+            || ! (k.stepSize > 0.0))
+            return 0;
+
+        const auto travelled = travelledIn (k, v.position);
+        auto limit = k.span;
+        crossfading = false;
+
+        if (k.mode == 0 && k.crossfade)
+        {
+            if (travelled > k.loopJump)
+                crossfading = true;
+            else
+                limit = k.loopJump;
+        }
+
+        if (! k.crossfade)
+        {
+            if (k.fadeOut)
+                limit = std::min (limit, k.span - k.fadeOutLength);
+
+            if (k.tail > 0.0)
+                limit = std::min (limit, k.span - k.tailStep * k.tail);
+        }
+
+        const auto room = limit - k.margin - travelled;
+
+        if (! (travelled >= 0.0 && room >= 0.0))
+            return 0;
+
+        auto n = room >= k.stepSize * (double) (available - 1) ? available : (int) (room / k.stepSize) + 1;
+
+        releasing = v.age >= k.hold;
+
+        if (! releasing && v.age + (double) (n - 1) >= k.hold)
+        {
+            n = (int) std::min ((double) n, std::ceil (k.hold - v.age));
+
+            while (n > 0 && v.age + (double) (n - 1) >= k.hold)
+                --n;
+        }
+
+        const auto reach = k.direction * (k.stepSize * (double) (n - 1) + k.margin);
+
+        if (n <= 0 || ! (k.source.contains (v.position) && k.source.contains (v.position + reach)))
+            return 0;
+
+        return n;
+    }
+
+    //==============================================================================
+    /*  The quiet runs add up their sequences (positions, grain phases) one rounded sum at a
+        time, as the voice always did, yet take four samples at once. They can, because inside
+        one binade [2^e, 2^(e+1)) the doubles are the multiples of one unit: a value on that grid
+        plus a step rounds to the value plus the step rounded to the grid, the same stride every
+        time, unless the sum falls exactly halfway. So while a sequence stays in its binade and
+        no sum is such a tie, its j-th value is start + j x stride exactly. */
+
+    uint64_t bitsOf (double x) noexcept
+    {
+        uint64_t bits;
+        std::memcpy (&bits, &x, sizeof (bits));
+        return bits;
+    }
+
+    double fromBits (uint64_t bits) noexcept
+    {
+        double x;
+        std::memcpy (&x, &bits, sizeof (x));
+        return x;
+    }
+
+    /** The binade of a positive normal value, as its exponent field; 0 for anything else (the
+        sign bit comes along, so a negative value never matches a positive one). */
+    uint64_t binadeOf (double x) noexcept
+    {
+        const auto field = bitsOf (x) >> 52;
+        return field > 54 && field < 0x7ff ? field : 0;
+    }
+
+    /** The stride of start + step + step ..., when it holds for the values up to the n-th. */
+    bool findExactStride (double start, double step, int n, double& stride) noexcept
+    {
+        const auto binade = binadeOf (start);
+
+        if (binade == 0)
+            return false;
+
+        stride = (start + step) - start;
+
+        if (binadeOf (start + (double) n * stride) != binade)
+            return false;
+
+        return std::abs (step - stride) != fromBits ((binade - 53) << 52);
+    }
+
+    /** How many values of start + step + step ... from start on stay below the top of start's
+        binade (at most available), with their stride; 0 when the very next sum leaves it or
+        could be a tie. Meant for an increasing sequence (a grain phase). */
+    int exactRunBelowBinadeTop (double start, double step, int available, double& stride) noexcept
+    {
+        const auto binade = binadeOf (start);
+
+        if (binade == 0 || ! (step > 0.0))
+            return 0;
+
+        const auto top = fromBits ((binade + 1) << 52);
+        const auto next = start + step;
+
+        if (! (next < top))
+            return 1;
+
+        stride = next - start;
+
+        if (std::abs (step - stride) == fromBits ((binade - 53) << 52))
+            return 0;
+
+        if (start + (double) (available - 1) * stride < top)
+            return available;
+
+        auto n = (int) std::ceil ((top - start) / stride);
+
+        while (n > 1 && ! (start + (double) (n - 1) * stride < top))
+            --n;
+
+        return n;
+    }
+
+    /** Where a voice is j samples into a run. */
+    struct PositionTrack
+    {
+        double start = 0.0, step = 0.0, stride = 0.0;
+        bool exact = false;
+
+        PositionTrack (double startPosition, double stepSize, int count) noexcept
+            : start (startPosition), step (stepSize)
+        {
+            exact = findExactStride (start, step, count, stride);
+        }
+
+        double at (int j) const noexcept
+        {
+            if (exact)
+                return start + (double) j * stride;
+
+            auto p = start;
+
+            for (int i = 0; i < j; ++i)
+                p += step;
+
+            return p;
+        }
+    };
+
+#if JUCE_USE_SSE_INTRINSICS
+    /** sinHalfTurn() and squaredSine() for two lanes, operation for operation. */
+    forcedinline __m128d sinHalfTurn (__m128d x) noexcept
+    {
+        const auto t = _mm_mul_pd (_mm_set1_pd (pi), x);
+        const auto z = _mm_mul_pd (t, t);
+        const auto z2 = _mm_mul_pd (z, z);
+        const auto z4 = _mm_mul_pd (z2, z2);
+        const auto mulAdd = [] (double a, double b, __m128d zz) noexcept {
+            return _mm_add_pd (_mm_set1_pd (a), _mm_mul_pd (_mm_set1_pd (b), zz));
+        };
+        const auto low = _mm_add_pd (mulAdd (1.0, sineC1, z), _mm_mul_pd (z2, mulAdd (sineC2, sineC3, z)));
+        const auto high = _mm_add_pd (mulAdd (sineC4, sineC5, z), _mm_mul_pd (z2, mulAdd (sineC6, sineC7, z)));
+        return _mm_mul_pd (t, _mm_add_pd (low, _mm_mul_pd (z4, high)));
+    }
+
+    forcedinline __m128 squaredSine (__m128d phase01, __m128d phase23) noexcept
+    {
+        const auto one = _mm_set1_pd (1.0);
+        const auto s01 = sinHalfTurn (_mm_min_pd (_mm_sub_pd (one, phase01), phase01));
+        const auto s23 = sinHalfTurn (_mm_min_pd (_mm_sub_pd (one, phase23), phase23));
+        return _mm_movelh_ps (_mm_cvtpd_ps (_mm_mul_pd (s01, s01)), _mm_cvtpd_ps (_mm_mul_pd (s23, s23)));
+    }
+
+    /** The four frames at p01 and p23 and the four frames after them, from one channel, with the
+        interpolation fractions: the same float arithmetic as CutReader::readInside(). */
+    struct FourReads
+    {
+        __m128 frac;
+        alignas (16) int index[4];
+
+        FourReads (__m128d p01, __m128d p23) noexcept
+        {
+            const auto i01 = _mm_cvttpd_epi32 (p01);
+            const auto i23 = _mm_cvttpd_epi32 (p23);
+            const auto f01 = _mm_cvtpd_ps (_mm_sub_pd (p01, _mm_cvtepi32_pd (i01)));
+            const auto f23 = _mm_cvtpd_ps (_mm_sub_pd (p23, _mm_cvtepi32_pd (i23)));
+            frac = _mm_movelh_ps (f01, f23);
+            _mm_store_si128 (reinterpret_cast<__m128i*> (index), _mm_unpacklo_epi64 (i01, i23));
+        }
+
+        forcedinline __m128 read (const float* channel) const noexcept
+        {
+            // Each 8-byte load brings a frame and the one after it.
+            const auto pair = [channel] (int i) noexcept {
+                return _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (channel + i)));
+            };
+            const auto q01 = _mm_unpacklo_ps (pair (index[0]), pair (index[1]));
+            const auto q23 = _mm_unpacklo_ps (pair (index[2]), pair (index[3]));
+            const auto a = _mm_movelh_ps (q01, q23);
+            const auto b = _mm_movehl_ps (q23, q01);
+            return _mm_add_ps (a, _mm_mul_ps (frac, _mm_sub_ps (b, a)));
+        }
+    };
+
+    /** Four plain Repitch samples at a time at position + j x stride; every read inside the cut. */
+    template <bool perSampleGain, bool stereoOut>
+    void renderRepitchBlock (const CutReader& source, double position, double stride, int count, float gain,
+                             const float* gains, float* left, float* right) noexcept
+    {
+        auto p01 = _mm_set_pd (position + stride, position);
+        auto p23 = _mm_add_pd (p01, _mm_set1_pd (2.0 * stride));
+        const auto stride4 = _mm_set1_pd (4.0 * stride);
+        const auto constantGain = _mm_set1_ps (gain);
+
+        for (int i = 0; i < count; i += 4)
+        {
+            const FourReads reads (p01, p23);
+            const auto l = reads.read (source.left);
+            const auto r = reads.read (source.right);
+            const auto g = perSampleGain ? _mm_loadu_ps (gains + i) : constantGain;
+
+            if (stereoOut)
+            {
+                _mm_storeu_ps (left + i, _mm_add_ps (_mm_loadu_ps (left + i), _mm_mul_ps (g, l)));
+                _mm_storeu_ps (right + i, _mm_add_ps (_mm_loadu_ps (right + i), _mm_mul_ps (g, r)));
+            }
+            else
+            {
+                const auto mix = _mm_mul_ps (_mm_mul_ps (g, _mm_set1_ps (0.5f)), _mm_add_ps (l, r));
+                _mm_storeu_ps (left + i, _mm_add_ps (_mm_loadu_ps (left + i), mix));
+            }
+
+            p01 = _mm_add_pd (p01, stride4);
+            p23 = _mm_add_pd (p23, stride4);
+        }
+    }
+
+    forcedinline void addFourGrainSamples (const CutReader& source, __m128d p01, __m128d p23, __m128 window,
+                                           float* sumL, float* sumR) noexcept
+    {
+        const FourReads reads (p01, p23);
+        _mm_storeu_ps (sumL, _mm_add_ps (_mm_loadu_ps (sumL), _mm_mul_ps (window, reads.read (source.left))));
+        _mm_storeu_ps (sumR, _mm_add_ps (_mm_loadu_ps (sumR), _mm_mul_ps (window, reads.read (source.right))));
+    }
+
+    /** Samples of one grain into the sums, four at a time: phase_j = phase + j x stride, the read
+        at start + phase_j x signedScale and the window sin^2 (pi x phase_j x windowScale), as the
+        one-sample code takes them (with a direction of 1 or -1, direction x phase x scale rounds
+        as phase x (direction x scale)). Every read inside the cut. In a last partial four, the
+        lanes past the end read the first lane's frames again and add nothing, so the sums must
+        have room for three more. */
+    template <bool scaledWindow>
+    void addGrainBlock (const CutReader& source, double start, double signedScale, double phase, double stride,
+                        double windowScale, int count, float* sumL, float* sumR) noexcept
+    {
+        auto ph01 = _mm_set_pd (phase + stride, phase);
+        auto ph23 = _mm_add_pd (ph01, _mm_set1_pd (2.0 * stride));
+        const auto stride4 = _mm_set1_pd (4.0 * stride);
+        const auto startV = _mm_set1_pd (start);
+        const auto scaleV = _mm_set1_pd (signedScale);
+        const auto windowScaleV = _mm_set1_pd (windowScale);
+
+        const auto window = [&]() noexcept {
+            return scaledWindow ? squaredSine (_mm_mul_pd (ph01, windowScaleV), _mm_mul_pd (ph23, windowScaleV))
+                                : squaredSine (ph01, ph23);
+        };
+
+        int i = 0;
+
+        for (; i + 4 <= count; i += 4)
+        {
+            addFourGrainSamples (source, _mm_add_pd (startV, _mm_mul_pd (ph01, scaleV)), _mm_add_pd (startV, _mm_mul_pd (ph23, scaleV)),
+                                 window(), sumL + i, sumR + i);
+            ph01 = _mm_add_pd (ph01, stride4);
+            ph23 = _mm_add_pd (ph23, stride4);
+        }
+
+        if (const auto rest = count - i)
+        {
+            const auto p01 = _mm_add_pd (startV, _mm_mul_pd (ph01, scaleV));
+            const auto p23 = _mm_add_pd (startV, _mm_mul_pd (ph23, scaleV));
+            const auto first = _mm_unpacklo_pd (p01, p01);
+            const auto lanes = _mm_castsi128_ps (_mm_set_epi32 (0, rest > 2 ? -1 : 0, rest > 1 ? -1 : 0, -1));
+            addFourGrainSamples (source, rest > 1 ? p01 : first, rest > 2 ? _mm_move_sd (first, p23) : first,
+                                 _mm_and_ps (lanes, window()), sumL + i, sumR + i);
+        }
+    }
+#endif
+
+    /** One grain's description over a run of samples: phase_j = phase + j x stride exactly, the
+        read at start + direction x phase_j x scale, the window sin^2 (pi x phase_j x windowScale). */
+    struct GrainSpan
+    {
+        double start, direction, scale, phase, stride, windowScale;
+
+        double readAt (int j) const noexcept { return start + direction * (phase + (double) j * stride) * scale; }
+    };
+
+    /** Adds count samples of a grain into the sums. Reads move one way along a grain (the scale
+        is positive), so those inside the cut form one stretch; the reads outside it give
+        nothing, as they always did. */
+    template <typename AddOneSample>
+    void addGrainSpan (const CutReader& source, const GrainSpan& grain, int count, float* sumL, float* sumR,
+                       AddOneSample&& addOneSample) noexcept
+    {
+        if (count <= 0)
+            return;
+
+        const auto inside = [&] (int j) { return source.contains (grain.readAt (j)); };
+        int first = 0, last = count - 1;
+
+        if (! inside (first) || ! inside (last))
+        {
+            if (! (std::isfinite (grain.readAt (first)) && std::isfinite (grain.readAt (last))))
+            {
+                for (int j = 0; j < count; ++j)
+                    addOneSample (j, sumL[j], sumR[j]);
+
+                return;
+            }
+
+            // The first sample for which a monotonic test holds, by halving; count for none.
+            const auto firstWhere = [count] (auto&& test) {
+                int lo = 0, hi = count;
+
+                while (lo < hi)
+                {
+                    const auto mid = (lo + hi) / 2;
+
+                    if (test (mid))
+                        hi = mid;
+                    else
+                        lo = mid + 1;
+                }
+
+                return lo;
+            };
+
+            const auto belowCut = [&] (int j) { return grain.readAt (j) < source.low; };
+            const auto aboveCut = [&] (int j) { return ! inside (j) && ! belowCut (j); };
+
+            if (grain.direction > 0.0)
+            {
+                first = firstWhere ([&] (int j) { return ! belowCut (j); });
+                last = firstWhere (aboveCut) - 1;
+            }
+            else
+            {
+                first = firstWhere ([&] (int j) { return ! aboveCut (j); });
+                last = firstWhere (belowCut) - 1;
+            }
+
+            if (first > last)
+                return;
+        }
+
+#if JUCE_USE_SSE_INTRINSICS
+        const auto phase = grain.phase + (double) first * grain.stride;
+        const auto signedScale = grain.direction * grain.scale;
+        const auto n = last + 1 - first;
+
+        if (grain.windowScale == 1.0)
+            addGrainBlock<false> (source, grain.start, signedScale, phase, grain.stride, 1.0, n, sumL + first, sumR + first);
+        else
+            addGrainBlock<true> (source, grain.start, signedScale, phase, grain.stride, grain.windowScale, n, sumL + first, sumR + first);
+#else
+        for (auto j = first; j <= last; ++j)
+            addOneSample (j, sumL[j], sumR[j]);
+#endif
+    }
+
+    /** One Warp grain over count samples of a quiet run, added into the sums. */
+    void addWarpGrainRun (const VoiceChunk& k, double& phase, double& start, const PositionTrack& track, int count,
+                          float* sumL, float* sumR) noexcept
+    {
+        int i = 0;
+
+        while (i < count)
+        {
+            double stride = 0.0;
+            const auto n = exactRunBelowBinadeTop (phase, k.warpIncrement, count - i, stride);
+
+            if (n >= 2)
+            {
+                const GrainSpan grain { start, k.direction, k.warpReach, phase, stride, 1.0 };
+                addGrainSpan (k.source, grain, n, sumL + i, sumR + i, [&] (int j, float& l, float& r) {
+                    addWarpGrainSample (k, grain.phase + (double) j * stride, start, l, r);
+                });
+
+                // The last phase of the stretch, then the sum that moves it on, as one sample would.
+                phase += (double) (n - 1) * stride;
+                i += n;
+                advanceWarpPhase (k, phase, start, track.at (i - 1));
+            }
+            else
+            {
+                addWarpGrainSample (k, phase, start, sumL[i], sumR[i]);
+                advanceWarpPhase (k, phase, start, track.at (i));
+                ++i;
+            }
+        }
+    }
+
+    /** One Formant grain slot over count samples in which no grain starts. Returns false when the
+        grain ends before the last of them; a grain that reaches its length on the sample after
+        them is left for that sample to end. */
+    bool addFormantGrainRun (const VoiceChunk& k, double start, double& age, int count, float* sumL, float* sumR) noexcept
+    {
+        const auto left = k.grainLife - age;
+        const auto n = left < (double) count ? std::max (0, (int) left) : count;
+        const GrainSpan grain { start, k.direction, k.srRatio, age, 1.0, k.grainPhaseStep };
+
+        addGrainSpan (k.source, grain, n, sumL, sumR, [&] (int j, float& l, float& r) {
+            addFormantGrainSample (k, start, grain.phase + (double) j, l, r);
+        });
+
+        age += (double) n;
+        return n == count;
+    }
+
+    /** The Formant grains over count samples of a quiet run, into the sums (before the gain). */
+    void addFormantRun (const VoiceChunk& k, VoiceRun& v, const PositionTrack& track, int count,
+                        float* sumL, float* sumR) noexcept
+    {
+        int i = 0;
+
+        while (i < count)
+        {
+            // The countdown falls by exactly one per sample until it gets to 1 or below; the
+            // sample whose decrement takes it to 0 or below starts a grain.
+            const auto countdown = v.grainCountdown;
+            const auto untilStart = countdown > 1.0 ? std::ceil (countdown) - 1.0 : 0.0;
+            const auto n = untilStart < (double) (count - i) ? (int) untilStart : count - i;
+
+            if (n > 0)
+            {
+                // Slot after slot, so that every sample's sum is taken in slot order as before.
+                for (int g = 0; g < EngineVoice::numGrains; ++g)
+                    if (v.grainOn[g] && ! addFormantGrainRun (k, v.grainStart[g], v.grainAge[g], n, sumL + i, sumR + i))
+                        v.grainOn[g] = false;
+
+                v.grainCountdown = countdown - (double) n;
+                i += n;
+            }
+            else
+            {
+                v.position = track.at (i);
+                formantSample (k, v, travelledIn (k, v.position), sumL[i], sumR[i]);
+                ++i;
+            }
+        }
+    }
+
+    /** The voice's gain over a run's sums, added into the output. */
+    template <bool perSampleGain, bool stereoOut>
+    void addSums (const float* sumL, const float* sumR, int count, float sumGain, float gain, const float* gains,
+                  float* left, float* right) noexcept
+    {
+        int i = 0;
+
+#if JUCE_USE_SSE_INTRINSICS
+        const auto sumGainV = _mm_set1_ps (sumGain);
+        const auto gainV = _mm_set1_ps (gain);
+
+        for (; i + 4 <= count; i += 4)
+        {
+            const auto g = perSampleGain ? _mm_loadu_ps (gains + i) : gainV;
+            const auto l = _mm_mul_ps (_mm_loadu_ps (sumL + i), sumGainV);
+            const auto r = _mm_mul_ps (_mm_loadu_ps (sumR + i), sumGainV);
+
+            if (stereoOut)
+            {
+                _mm_storeu_ps (left + i, _mm_add_ps (_mm_loadu_ps (left + i), _mm_mul_ps (g, l)));
+                _mm_storeu_ps (right + i, _mm_add_ps (_mm_loadu_ps (right + i), _mm_mul_ps (g, r)));
+            }
+            else
+            {
+                const auto mix = _mm_mul_ps (_mm_mul_ps (g, _mm_set1_ps (0.5f)), _mm_add_ps (l, r));
+                _mm_storeu_ps (left + i, _mm_add_ps (_mm_loadu_ps (left + i), mix));
+            }
+        }
+#endif
+
+        for (; i < count; ++i)
+        {
+            const auto g = perSampleGain ? gains[i] : gain;
+            const auto l = sumL[i] * sumGain;
+            const auto r = sumR[i] * sumGain;
+
+            if (stereoOut)
+            {
+                left[i] += g * l;
+                right[i] += g * r;
+            }
+            else
+            {
+                left[i] += g * 0.5f * (l + r);
+            }
+        }
+    }
+
+    /** Samples that quietSpan() cleared, in code specialised for the mode, the crossfade, a gain
+        that moves (release or decay) and the output's channels. Stops early, setting ended, when
+        the release or the decay runs out. */
+    template <int mode, bool crossfading, bool varyingGain, bool stereoOut>
+    int renderQuietRun (const VoiceChunk& k, VoiceRun& run, float* left, float* right, int count,
+                        bool releasing, bool& ended) noexcept
+    {
+        auto v = run;
+        const auto gain = k.gain;
+        const auto g = v.releaseLevel * gain * v.decayLevel;
+
+        // A moving gain is a chain of float steps that the reads do not depend on: taken first,
+        // it also tells where the voice ends.
+        float gains[varyingGain ? maxQuietRun : 1];
+
+        if (varyingGain)
+        {
+            const auto releaseStep = k.releaseStep;
+            const auto decayCoef = k.decayCoef;
+            const bool decaying = decayCoef < 1.0f;
+            auto releaseLevel = v.releaseLevel;
+            auto decayLevel = v.decayLevel;
+            int n = 0;
+
+            for (; n < count; ++n)
+            {
+                if (releasing)
+                {
+                    releaseLevel -= releaseStep;
+
+                    if (releaseLevel <= 0.0f)
+                    {
+                        ended = true;
+                        break;
+                    }
+                }
+
+                if (decaying)
+                {
+                    decayLevel *= decayCoef;
+
+                    if (decayLevel < 1.0e-4f)
+                    {
+                        ended = true;
+                        break;
+                    }
+                }
+
+                gains[n] = releaseLevel * gain * decayLevel;
+            }
+
+            v.releaseLevel = releaseLevel;
+            v.decayLevel = decayLevel;
+            count = n;
+        }
+
+        if (mode == 0)
+        {
+            const auto step = k.step;
+            int i = 0;
+
+#if JUCE_USE_SSE_INTRINSICS
+            double stride = 0.0;
+
+            if (! crossfading && count >= 8 && findExactStride (v.position, step, count, stride))
+            {
+                i = count & ~3;
+                renderRepitchBlock<varyingGain, stereoOut> (k.source, v.position, stride, i, g, gains, left, right);
+                v.position += (double) i * stride;
+                v.age += (double) i;
+            }
+#endif
+
+            for (; i < count; ++i)
+            {
+                float outL, outR;
+                repitchSample<true> (k, v, crossfading ? travelledIn (k, v.position) : 0.0, crossfading, outL, outR);
+                const auto gi = varyingGain ? gains[i] : g;
+
+                if (stereoOut)
+                {
+                    left[i] += gi * outL;
+                    right[i] += gi * outR;
+                }
+                else
+                {
+                    left[i] += gi * 0.5f * (outL + outR);
+                }
+
+                v.position += step;
+                v.age += 1.0;
+            }
+        }
+        else
+        {
+            // The grains are summed one after the other into these, in the order the
+            // one-sample code adds them, then scaled into the output.
+            float sumL[maxQuietRun + 4], sumR[maxQuietRun + 4];
+            std::fill (sumL, sumL + count + 4, 0.0f);
+            std::fill (sumR, sumR + count + 4, 0.0f);
+            const PositionTrack track (v.position, k.step, count);
+
+            if (mode == 1)
+            {
+                for (size_t grain = 0; grain < 2; ++grain)
+                    addWarpGrainRun (k, v.warpPhase[grain], v.warpStart[grain], track, count, sumL, sumR);
+            }
+            else
+            {
+                addFormantRun (k, v, track, count, sumL, sumR);
+            }
+
+            addSums<varyingGain, stereoOut> (sumL, sumR, count, mode == 2 ? k.formantGain : 1.0f, g, gains, left, right);
+            v.position = track.at (count);
+            v.age += (double) count;
+        }
+
+        run = v;
+        return count;
+    }
+
+    using QuietRun = int (*) (const VoiceChunk&, VoiceRun&, float*, float*, int, bool, bool&) noexcept;
+
+    template <int mode, bool crossfading>
+    QuietRun pickQuietRun (bool varyingGain, bool stereoOut) noexcept
+    {
+        if (varyingGain)
+            return stereoOut ? &renderQuietRun<mode, crossfading, true, true> : &renderQuietRun<mode, crossfading, true, false>;
+
+        return stereoOut ? &renderQuietRun<mode, crossfading, false, true> : &renderQuietRun<mode, crossfading, false, false>;
+    }
+
+    QuietRun pickQuietRun (int mode, bool crossfading, bool varyingGain, bool stereoOut) noexcept
+    {
+        if (mode == 1)
+            return pickQuietRun<1, false> (varyingGain, stereoOut);
+
+        if (mode == 2)
+            return pickQuietRun<2, false> (varyingGain, stereoOut);
+
+        return crossfading ? pickQuietRun<0, true> (varyingGain, stereoOut) : pickQuietRun<0, false> (varyingGain, stereoOut);
+    }
+
+    /** Asks for the frames between two positions to be brought into the cache. With many
+        voices each streaming through its sample a chunk at a time, the next chunk's frames
+        would otherwise come from far memory just when they are needed. */
+    void prefetchFrames (const CutReader& source, double from, double to) noexcept
+    {
+#if JUCE_USE_SSE_INTRINSICS
+        const auto first = std::max (source.low, std::min (from, to));
+        const auto last = std::min (source.high, std::max (from, to));
+
+        if (! (first <= last))
+            return;
+
+        static constexpr int framesPerLine = 16;
+
+        for (auto f = (int) first; f <= (int) last + 1; f += framesPerLine)
+        {
+            _mm_prefetch (reinterpret_cast<const char*> (source.left + f), _MM_HINT_T0);
+            _mm_prefetch (reinterpret_cast<const char*> (source.right + f), _MM_HINT_T0);
+        }
+#else
+        juce::ignoreUnused (source, from, to);
+#endif
+    }
+}
+
 void VoicePool::renderVoices (float* left, float* right, int count, double glideRatio, double chopRate)
 {
     if (left == nullptr || count <= 0)
@@ -260,209 +1243,148 @@ void VoicePool::renderVoice (EngineVoice& voice, float* left, float* right, int 
                               : voice.rate / voice.srRatio;
     c = juce::jlimit (minPitchRatio, maxPitchRatio, c) * (chopRate > 0.0 ? chopRate : 1.0);
 
-    const auto period = std::max (data.period > 0.0 ? data.period : 0.01 * ownRate, 16.0);
-    const auto grainLength = 2.0 * period;
-    const auto formantGain = c >= 1.0 ? 1.0 / c : std::min (1.0 / std::sqrt (c), 2.0);
+    VoiceChunk k;
+    k.mode = voice.mode;
+    k.lastFrame = frames - 1.0;
+    k.cutStart = voice.cutStart;
+    k.cutEndLessOne = voice.cutEnd - 1.0;
+    k.span = voice.cutEnd - 1.0 - voice.cutStart;
+    k.loopFade = loopFadeFrames (voice, k.span);
+    k.crossfade = voice.loop && k.loopFade >= minLoopFadeFrames;
+    k.loopJump = k.span - k.loopFade;
+    k.direction = voice.direction;
+    k.forward = voice.direction > 0.0;
+    k.step = (voice.mode == 0 ? voice.srRatio * c : voice.srRatio) * voice.direction;
+    k.stepSize = std::abs (k.step);
+    k.fadeIn = voice.fadeIn;
+    k.fadeOut = voice.fadeOut;
+    k.fadeInLength = fadeSeconds * sampleRate;
+    k.fadeOutLength = fadeSeconds * ownRate;
+    k.attack = voice.attack;
+    k.hold = voice.hold;
+    k.tail = voice.tail;
+    k.tailStep = std::max (k.stepSize, 1.0e-9);
+    k.gain = voice.gain;
+    k.releaseStep = (float) voice.releaseStep;
+    k.decayCoef = voice.decayCoef;
+    k.margin = 1.0e-10 * (std::abs (voice.cutEnd) + 1.0);
 
-    const auto span = voice.cutEnd - 1.0 - voice.cutStart;
-    const auto loopFade = loopFadeFrames (voice, span);
-    const bool crossfade = voice.loop && loopFade >= minLoopFadeFrames;
-    const auto loopJump = span - loopFade;
+    // The channel pointers and the cut's bounds are taken once per chunk: this is the innermost
+    // loop of the engine.
+    k.source.left = data.getChannel (0);
+    k.source.right = stereoSource ? data.getChannel (1) : k.source.left;
+    k.source.low = ceilOfFrame (voice.cutStart);
+    k.source.high = ceilOfFrame (std::min (voice.cutEnd, frames) - 1.0);
 
-    const auto step = (voice.mode == 0 ? voice.srRatio * c : voice.srRatio) * voice.direction;
-    const bool forward = voice.direction > 0.0;
-
-    const auto fadeInLength = fadeSeconds * sampleRate;
-    const auto fadeOutLength = fadeSeconds * ownRate;
-    const auto warpLength = warpGrainSeconds * sampleRate;
-    const auto warpReach = warpLength * voice.srRatio * c;
-
-    // The same read as readVoiceSample, with the channel pointers and bounds taken once per
-    // chunk rather than per sample: this is the innermost loop of the engine.
-    const float* sourceLeft = data.getChannel (0);
-    const float* sourceRight = stereoSource ? data.getChannel (1) : sourceLeft;
-    const auto readStart = voice.cutStart;
-    const auto readEnd = std::min (voice.cutEnd, frames);
-
-    const auto readBoth = [=] (double pos, float& l, float& r) noexcept {
-        const auto index = std::floor (pos);
-
-        if (! (index >= readStart && index + 1.0 < readEnd))
-        {
-            l = r = 0.0f;
-            return;
-        }
-
-        const auto i = (int) index;
-        const auto frac = (float) (pos - index);
-        l = sourceLeft[i] + frac * (sourceLeft[i + 1] - sourceLeft[i]);
-        r = stereoSource ? sourceRight[i] + frac * (sourceRight[i + 1] - sourceRight[i]) : l;
-    };
-
-    for (int i = 0; i < count; ++i)
+    if (k.mode == 1)
     {
-        if (voice.startDelay > 0)
-        {
-            --voice.startDelay;
-            continue;
-        }
-
-        auto travelled = forward ? voice.position - voice.cutStart : voice.cutEnd - 1.0 - voice.position;
-
-        while (crossfade && travelled >= span)
-        {
-            travelled -= loopJump;
-            voice.position -= voice.direction * loopJump;
-        }
-
-        const auto remaining = forward ? voice.cutEnd - 1.0 - voice.position : voice.position - voice.cutStart;
-        const auto index = std::floor (voice.position);
-
-        if (! (remaining > 0.0 && index >= 0.0 && index + 1.0 < frames))
-        {
-            voice.active = false;
-            return;
-        }
-
-        if (voice.age >= voice.hold)
-        {
-            voice.releaseLevel -= (float) voice.releaseStep;
-
-            if (voice.releaseLevel <= 0.0f)
-            {
-                voice.active = false;
-                return;
-            }
-        }
-
-        auto e = 1.0;
-
-        if (voice.fadeIn)
-            e = std::min (voice.age / fadeInLength, 1.0);
-
-        if (voice.fadeOut && ! crossfade)
-            e = std::min ({ e, remaining / fadeOutLength, 1.0 });
-
-        if (voice.attack > 1.0)
-            e *= std::min (voice.age / voice.attack, 1.0);
-
-        if (voice.tail > 0.0 && ! crossfade)
-            e *= std::min (remaining / std::max (std::abs (step), 1.0e-9) / voice.tail, 1.0);
-
-        if (voice.decayCoef < 1.0f && voice.age >= voice.attack)
-        {
-            voice.decayLevel *= voice.decayCoef;
-
-            if (voice.decayLevel < 1.0e-4f)
-            {
-                voice.active = false;
-                return;
-            }
-        }
-
-        float outL = 0.0f, outR = 0.0f;
-
-        if (voice.mode == 1)
-        {
-            for (size_t k = 0; k < 2; ++k)
-            {
-                float l, r;
-                readBoth (voice.warpStart[k] + voice.direction * voice.warpPhase[k] * warpReach, l, r);
-                const auto w = squaredSine (voice.warpPhase[k]);
-                outL += w * l;
-                outR += w * r;
-
-                voice.warpPhase[k] += 1.0 / warpLength;
-
-                if (voice.warpPhase[k] >= 1.0)
-                {
-                    voice.warpPhase[k] -= 1.0;
-                    voice.warpStart[k] = voice.position;
-                }
-            }
-        }
-        else if (voice.mode == 2)
-        {
-            voice.grainCountdown -= 1.0;
-
-            if (voice.grainCountdown <= 0.0)
-            {
-                voice.grainCountdown += period / voice.srRatio / std::max (c, 0.05);
-
-                // Grains are cut at whole periods from the cut's start: taken where the voice is
-                // now, they would all line up with the plain sample and the pitch would not move.
-                const auto mark = std::floor (travelled / period) * period;
-                const auto markPosition = forward ? voice.cutStart + mark : voice.cutEnd - 1.0 - mark;
-
-                for (size_t g = 0; g < (size_t) EngineVoice::numGrains; ++g)
-                {
-                    if (! voice.grainOn[g])
-                    {
-                        voice.grainOn[g] = true;
-                        voice.grainStart[g] = markPosition - period * voice.direction;
-                        voice.grainAge[g] = 0.0;
-                        break;
-                    }
-                }
-            }
-
-            for (size_t g = 0; g < (size_t) EngineVoice::numGrains; ++g)
-            {
-                if (! voice.grainOn[g])
-                    continue;
-
-                const auto phase = voice.grainAge[g] * voice.srRatio / grainLength;
-
-                if (phase >= 1.0)
-                {
-                    voice.grainOn[g] = false;
-                    continue;
-                }
-
-                float l, r;
-                readBoth (voice.grainStart[g] + voice.grainAge[g] * voice.direction * voice.srRatio, l, r);
-                const auto w = squaredSine (phase);
-                outL += w * l;
-                outR += w * r;
-                voice.grainAge[g] += 1.0;
-            }
-
-            outL *= (float) formantGain;
-            outR *= (float) formantGain;
-        }
-        else
-        {
-            readBoth (voice.position, outL, outR);
-
-            if (crossfade && travelled > loopJump)
-            {
-                const auto into = travelled - loopJump;
-                const auto angle = into / loopFade * pi * 0.5;
-                const auto headPosition = forward ? voice.cutStart + into : voice.cutEnd - 1.0 - into;
-                float headL, headR;
-                readBoth (headPosition, headL, headR);
-                const auto headGain = (float) std::sin (angle);
-                const auto tailGain = (float) std::cos (angle);
-                outL = headGain * headL + tailGain * outL;
-                outR = headGain * headR + tailGain * outR;
-            }
-        }
-
-        const auto g = voice.releaseLevel * voice.gain * (float) e * voice.decayLevel;
-
-        if (right != nullptr)
-        {
-            left[i] += g * outL;
-            right[i] += g * outR;
-        }
-        else
-        {
-            left[i] += g * 0.5f * (outL + outR);
-        }
-
-        voice.position += step;
-        voice.age += 1.0;
+        const auto warpLength = warpGrainSeconds * sampleRate;
+        k.warpIncrement = 1.0 / warpLength;
+        k.warpReach = warpLength * voice.srRatio * c;
     }
+    else if (k.mode == 2)
+    {
+        k.period = std::max (data.period > 0.0 ? data.period : 0.01 * ownRate, 16.0);
+        k.srRatio = voice.srRatio;
+        const auto grainLength = 2.0 * k.period;
+        k.formantGain = (float) (c >= 1.0 ? 1.0 / c : std::min (1.0 / std::sqrt (c), 2.0));
+        k.grainInterval = k.period / voice.srRatio / std::max (c, 0.05);
+        k.grainPhaseStep = voice.srRatio / grainLength;
+
+        // A grain ends at the first age at which age x srRatio / grainLength reaches 1, found
+        // with that very expression so that grains last exactly as long as they always did.
+        const auto reaches = [&] (double age) { return age * voice.srRatio / grainLength >= 1.0; };
+        auto life = std::ceil (grainLength / voice.srRatio);
+
+        while (life > 0.0 && reaches (life - 1.0))
+            life -= 1.0;
+
+        while (! reaches (life))
+            life += 1.0;
+
+        k.grainLife = life;
+    }
+
+    VoiceRun run;
+    run.position = voice.position;
+    run.age = voice.age;
+    run.releaseLevel = voice.releaseLevel;
+    run.decayLevel = voice.decayLevel;
+    run.warpPhase = voice.warpPhase;
+    run.warpStart = voice.warpStart;
+    run.grainCountdown = voice.grainCountdown;
+    run.grainStart = voice.grainStart.data();
+    run.grainAge = voice.grainAge.data();
+    run.grainOn = voice.grainOn.data();
+
+    auto i = std::min (std::max (voice.startDelay, 0), count);
+    voice.startDelay -= i;
+    bool playing = true;
+
+    while (i < count)
+    {
+        auto* l = left + i;
+        auto* r = right != nullptr ? right + i : nullptr;
+        bool releasing = false, crossfading = false;
+        const auto quiet = quietSpan (k, run, std::min (count - i, maxQuietRun), releasing, crossfading);
+
+        if (quiet > 0)
+        {
+            bool ended = false;
+            const auto renderRun = pickQuietRun (k.mode, crossfading, releasing || k.decayCoef < 1.0f, r != nullptr);
+            i += renderRun (k, run, l, r, quiet, releasing, ended);
+            playing = ! ended;
+        }
+        else
+        {
+            playing = renderExactSample (k, run, l, r);
+            ++i;
+        }
+
+        if (! playing)
+            break;
+    }
+
+    if (playing)
+    {
+        // Whatever the voice reads in the next chunk of this length.
+        const auto ahead = (double) count;
+
+        if (k.mode == 1)
+        {
+            for (size_t g = 0; g < 2; ++g)
+            {
+                const auto from = run.warpStart[g] + k.direction * run.warpPhase[g] * k.warpReach;
+                prefetchFrames (k.source, from, from + k.direction * k.warpReach * k.warpIncrement * ahead);
+            }
+        }
+        else if (k.mode == 2)
+        {
+            for (int g = 0; g < EngineVoice::numGrains; ++g)
+            {
+                if (run.grainOn[g])
+                {
+                    const auto from = run.grainStart[g] + run.grainAge[g] * k.direction * k.srRatio;
+                    prefetchFrames (k.source, from, from + k.direction * k.srRatio * ahead);
+                }
+            }
+        }
+        else
+        {
+            prefetchFrames (k.source, run.position, run.position + k.step * ahead);
+        }
+    }
+
+    voice.position = run.position;
+    voice.age = run.age;
+    voice.releaseLevel = run.releaseLevel;
+    voice.decayLevel = run.decayLevel;
+    voice.warpPhase = run.warpPhase;
+    voice.warpStart = run.warpStart;
+    voice.grainCountdown = run.grainCountdown;
+
+    if (! playing)
+        voice.active = false;
 }
 
 void VoicePool::applyHitEnvelope (float* left, float* right, int count, double pos, double inc, double lengthBeats,

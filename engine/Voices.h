@@ -35,16 +35,18 @@ struct EngineVoice
     int mode = 0;
     double attack = 0.0;
     double releaseStep = 0.0;
-    std::array<double, 2> warpPhase { 0.0, 0.5 };
-    std::array<double, 2> warpStart {};
-    std::array<double, numGrains> grainStart {};
-    std::array<double, numGrains> grainAge {};
-    std::array<bool, numGrains> grainOn {};
-    double grainCountdown = 0.0;
     double tail = 0.0;
     float decayLevel = 1.0f;
     float decayCoef = 1.0f;
     int note = -1;
+
+    // The grain state last, after everything a Repitch voice reads for each chunk.
+    std::array<double, 2> warpPhase { 0.0, 0.5 };
+    std::array<double, 2> warpStart {};
+    double grainCountdown = 0.0;
+    std::array<double, numGrains> grainStart {};
+    std::array<double, numGrains> grainAge {};
+    std::array<bool, numGrains> grainOn {};
 };
 
 /** The engine's fixed pool of voices, with the trigger bookkeeping and the hit envelope.

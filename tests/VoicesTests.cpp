@@ -726,3 +726,290 @@ TEST_F (Voices, unusableSamplesClaimNoVoice)
                nullptr);
     EXPECT_EQ (pool->countActive(), 0);
 }
+
+namespace
+{
+    /** The voice rendering written plainly, one sample at a time and with the library's sine: the
+        yardstick for the pool's own loops, which take the same steps in a faster order. */
+    bool renderReferenceSample (EngineVoice& voice, double sampleRate, double glideRatio, double chopRate,
+                                float* left, float* right)
+    {
+        const auto pi = juce::MathConstants<double>::pi;
+        const auto& data = *voice.sample;
+        const auto frames = (double) data.getNumFrames();
+        const auto ownRate = data.sampleRate;
+
+        auto c = glideRatio > 0.0 ? voice.hitPitchRatio * voice.slotPitchRatio * glideRatio : voice.rate / voice.srRatio;
+        c = juce::jlimit (1.0 / 16.0, 16.0, c) * (chopRate > 0.0 ? chopRate : 1.0);
+
+        const auto period = std::max (data.period > 0.0 ? data.period : 0.01 * ownRate, 16.0);
+        const auto grainLength = 2.0 * period;
+        const auto formantGain = c >= 1.0 ? 1.0 / c : std::min (1.0 / std::sqrt (c), 2.0);
+        const auto span = voice.cutEnd - 1.0 - voice.cutStart;
+        const auto loopFade = std::min (0.25 * span, 0.03 * ownRate);
+        const bool crossfade = voice.loop && loopFade >= 32.0;
+        const auto loopJump = span - loopFade;
+        const auto step = (voice.mode == 0 ? voice.srRatio * c : voice.srRatio) * voice.direction;
+        const bool forward = voice.direction > 0.0;
+        const auto warpLength = 0.05 * sampleRate;
+        const auto warpReach = warpLength * voice.srRatio * c;
+
+        const auto read = [&] (double position, float& l, float& r) {
+            l = VoicePool::readVoiceSample (voice, position, 0);
+            r = VoicePool::readVoiceSample (voice, position, 1);
+        };
+        const auto window = [pi] (double phase) { return (float) (std::sin (pi * phase) * std::sin (pi * phase)); };
+
+        auto travelled = forward ? voice.position - voice.cutStart : voice.cutEnd - 1.0 - voice.position;
+
+        while (crossfade && travelled >= span)
+        {
+            travelled -= loopJump;
+            voice.position -= voice.direction * loopJump;
+        }
+
+        const auto remaining = forward ? voice.cutEnd - 1.0 - voice.position : voice.position - voice.cutStart;
+        const auto index = std::floor (voice.position);
+
+        if (! (remaining > 0.0 && index >= 0.0 && index + 1.0 < frames))
+            return false;
+
+        if (voice.age >= voice.hold)
+        {
+            voice.releaseLevel -= (float) voice.releaseStep;
+
+            if (voice.releaseLevel <= 0.0f)
+                return false;
+        }
+
+        auto e = 1.0;
+
+        if (voice.fadeIn)
+            e = std::min (voice.age / (0.0015 * sampleRate), 1.0);
+
+        if (voice.fadeOut && ! crossfade)
+            e = std::min ({ e, remaining / (0.0015 * ownRate), 1.0 });
+
+        if (voice.attack > 1.0)
+            e *= std::min (voice.age / voice.attack, 1.0);
+
+        if (voice.tail > 0.0 && ! crossfade)
+            e *= std::min (remaining / std::max (std::abs (step), 1.0e-9) / voice.tail, 1.0);
+
+        if (voice.decayCoef < 1.0f && voice.age >= voice.attack)
+        {
+            voice.decayLevel *= voice.decayCoef;
+
+            if (voice.decayLevel < 1.0e-4f)
+                return false;
+        }
+
+        float outL = 0.0f, outR = 0.0f;
+
+        if (voice.mode == 1)
+        {
+            for (size_t k = 0; k < 2; ++k)
+            {
+                float l, r;
+                read (voice.warpStart[k] + voice.direction * voice.warpPhase[k] * warpReach, l, r);
+                outL += window (voice.warpPhase[k]) * l;
+                outR += window (voice.warpPhase[k]) * r;
+                voice.warpPhase[k] += 1.0 / warpLength;
+
+                if (voice.warpPhase[k] >= 1.0)
+                {
+                    voice.warpPhase[k] -= 1.0;
+                    voice.warpStart[k] = voice.position;
+                }
+            }
+        }
+        else if (voice.mode == 2)
+        {
+            voice.grainCountdown -= 1.0;
+
+            if (voice.grainCountdown <= 0.0)
+            {
+                voice.grainCountdown += period / voice.srRatio / std::max (c, 0.05);
+                const auto mark = std::floor (travelled / period) * period;
+                const auto markPosition = forward ? voice.cutStart + mark : voice.cutEnd - 1.0 - mark;
+
+                for (size_t g = 0; g < (size_t) EngineVoice::numGrains; ++g)
+                {
+                    if (! voice.grainOn[g])
+                    {
+                        voice.grainOn[g] = true;
+                        voice.grainStart[g] = markPosition - period * voice.direction;
+                        voice.grainAge[g] = 0.0;
+                        break;
+                    }
+                }
+            }
+
+            for (size_t g = 0; g < (size_t) EngineVoice::numGrains; ++g)
+            {
+                if (! voice.grainOn[g])
+                    continue;
+
+                const auto phase = voice.grainAge[g] * voice.srRatio / grainLength;
+
+                if (phase >= 1.0)
+                {
+                    voice.grainOn[g] = false;
+                    continue;
+                }
+
+                float l, r;
+                read (voice.grainStart[g] + voice.grainAge[g] * voice.direction * voice.srRatio, l, r);
+                outL += window (phase) * l;
+                outR += window (phase) * r;
+                voice.grainAge[g] += 1.0;
+            }
+
+            outL *= (float) formantGain;
+            outR *= (float) formantGain;
+        }
+        else
+        {
+            read (voice.position, outL, outR);
+
+            if (crossfade && travelled > loopJump)
+            {
+                const auto into = travelled - loopJump;
+                const auto angle = into / loopFade * pi * 0.5;
+                float headL, headR;
+                read (forward ? voice.cutStart + into : voice.cutEnd - 1.0 - into, headL, headR);
+                outL = (float) std::sin (angle) * headL + (float) std::cos (angle) * outL;
+                outR = (float) std::sin (angle) * headR + (float) std::cos (angle) * outR;
+            }
+        }
+
+        const auto g = voice.releaseLevel * voice.gain * (float) e * voice.decayLevel;
+
+        if (right != nullptr)
+        {
+            *left += g * outL;
+            *right += g * outR;
+        }
+        else
+        {
+            *left += g * 0.5f * (outL + outR);
+        }
+
+        voice.position += step;
+        voice.age += 1.0;
+        return true;
+    }
+}
+
+TEST_F (Voices, renderingMatchesThePlainOneSampleAtATimeVoice)
+{
+    // Noise, different on each channel, so that a read a frame off or a grain out of place shows.
+    juce::Random random (7);
+    const auto noise = makeSample (
+        150000, [&random] (int) { return random.nextFloat() * 2.0f - 1.0f; }, fs, 180.0, 2);
+    const auto noise44k = makeSample (
+        150000, [&random] (int) { return random.nextFloat() * 2.0f - 1.0f; }, 44100.0, 0.0, 1);
+
+    struct Case
+    {
+        const char* name;
+        int mode;
+        std::function<void (SlotSettings&)> setUp;
+        float pitchSemitones = 0.0f, gateAmount = 0.0f;
+        double hitLength = 4.0;
+        double glideRatio = 0.0, chopRate = 1.0, catchUp = 0.0;
+        int startDelay = 0;
+        bool mono44k = false, stereoOut = true;
+    };
+
+    const auto loop = [] (SlotSettings& s) { s.loop = true; };
+    const auto cut = [] (SlotSettings& s) { s.start = 0.2f; s.length = 0.3f; s.attack = 0.01f; s.release = 0.05f; };
+    const auto reverse = [] (SlotSettings& s) { s.reverse = true; s.decay = 1.5f; };
+
+    const Case cases[] = {
+        { "Repitch looping up a fifth", 0, loop, 7.0f },
+        { "Repitch reversed with decay, mono in and out", 0, reverse, -3.0f, 0.0f, 4.0, 0.0, 1.0, 0.0, 0, true, false },
+        { "Repitch cut with attack and a gated release", 0, cut, 0.0f, 0.9f, 0.5 },
+        { "Repitch with glide and chop rate", 0, loop, 0.0f, 0.0f, 4.0, 1.3, 2.0 },
+        { "Repitch at 44.1 kHz after a catch-up", 0, loop, 2.0f, 0.0f, 4.0, 0.0, 1.0, 40000.0, 0, true },
+        { "Repitch after a start delay", 0, cut, 0.0f, 0.0f, 4.0, 0.0, 1.0, 0.0, 300 },
+        { "Warp looping at chop rate 2", 1, loop, 0.0f, 0.0f, 4.0, 0.0, 2.0 },
+        { "Warp reversed with decay", 1, reverse, 5.0f },
+        { "Warp cut with a gated release, mono out", 1, cut, -7.0f, 0.9f, 0.5, 0.0, 1.0, 0.0, 0, false, false },
+        { "Formant looping down", 2, loop, -5.0f },
+        { "Formant an octave up, 44.1 kHz without a period", 2, loop, 12.0f, 0.0f, 4.0, 0.0, 1.0, 0.0, 0, true },
+        { "Formant reversed with decay", 2, reverse, 3.0f },
+        { "Formant three octaves up, every grain slot in use", 2, loop, 36.0f },
+        { "Formant cut with a gated release after a catch-up", 2, cut, 0.0f, 0.9f, 0.5, 0.0, 1.0, 5000.0 },
+    };
+
+    // Chunk sizes as the engine and the host cut them, with runs longer than any inner stretch.
+    const int chunks[] = { 32, 32, 7, 1, 64, 13, 32, 700, 3, 32, 512, 31 };
+    constexpr int samples = 60000;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        pool->reset();
+
+        auto slot = makeSlot (c.mode);
+        c.setUp (slot);
+        const auto& sample = c.mono44k ? *noise44k : *noise;
+        auto* voice = start (sample, slot, makeHit (0.0, c.hitLength), c.gateAmount, c.pitchSemitones, c.startDelay);
+        ASSERT_NE (voice, nullptr);
+        ASSERT_TRUE (c.catchUp <= 0.0 || pool->advanceVoice (*voice, c.catchUp));
+
+        auto reference = *voice;
+        std::vector<float> left ((size_t) samples, 0.0f), right ((size_t) samples, 0.0f);
+        std::vector<float> expectedLeft ((size_t) samples, 0.0f), expectedRight ((size_t) samples, 0.0f);
+        auto referenceEnd = -1, poolEnd = -1;
+
+        for (int i = 0; i < samples && referenceEnd < 0; ++i)
+        {
+            if (reference.startDelay > 0)
+            {
+                --reference.startDelay;
+                continue;
+            }
+
+            if (! renderReferenceSample (reference, fs, c.glideRatio, c.chopRate, &expectedLeft[(size_t) i],
+                                         c.stereoOut ? &expectedRight[(size_t) i] : nullptr))
+                referenceEnd = i;
+        }
+
+        for (int i = 0, k = 0; i < samples; i += chunks[k], k = (k + 1) % (int) std::size (chunks))
+        {
+            const auto n = std::min (chunks[k], samples - i);
+            pool->renderVoices (left.data() + i, c.stereoOut ? right.data() + i : nullptr, n, c.glideRatio, c.chopRate);
+
+            if (poolEnd < 0 && pool->countActive() == 0)
+                poolEnd = i + n;
+        }
+
+        // The two differ only by the rounding of the sine (the crossfade gains, the grain windows).
+        auto largest = 0.0;
+
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            largest = std::max (largest, (double) std::abs (left[i] - expectedLeft[i]));
+
+            if (c.stereoOut)
+                largest = std::max (largest, (double) std::abs (right[i] - expectedRight[i]));
+        }
+
+        EXPECT_LT (largest, 2.0e-6);
+        EXPECT_GT (*std::max_element (expectedLeft.begin(), expectedLeft.end()), 0.05f);
+
+        if (referenceEnd < 0)
+        {
+            EXPECT_EQ (poolEnd, -1);
+            EXPECT_NEAR (voice->position, reference.position, 1.0e-9 * reference.position);
+        }
+        else
+        {
+            // The pool is asked after each chunk, so it knows the end only to the chunk.
+            EXPECT_GE (poolEnd, referenceEnd);
+            EXPECT_FALSE (voice->active);
+        }
+    }
+}
