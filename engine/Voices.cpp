@@ -235,7 +235,7 @@ namespace
 
     /** sin (pi x) for x in [0, 0.5], from its Taylor series up to the 15th power: within 1e-11,
         far below float rounding, with no library call in the loops that weight grains, and
-        summed as a tree rather than one long chain. The four-lane version below repeats these
+        summed as a tree rather than one long chain. The vector version below repeats these
         very operations, so that both give the same bits. */
     constexpr double sineC1 = -1.0 / 6.0, sineC2 = 1.0 / 120.0, sineC3 = -1.0 / 5040.0, sineC4 = 1.0 / 362880.0,
                      sineC5 = -1.0 / 39916800.0, sineC6 = 1.0 / 6227020800.0, sineC7 = -1.0 / 1307674368000.0;
@@ -626,16 +626,17 @@ namespace
             return false;
 
         stride = (start + step) - start;
+        const auto last = start + (double) n * stride;
 
-        if (binadeOf (start + (double) n * stride) != binade)
-            return false;
-
-        return std::abs (step - stride) != fromBits ((binade - 53) << 52);
+        // Going down, no value may land on the binade's lowest one: a sum just below it would
+        // round on the finer grid underneath.
+        return binadeOf (last) == binade && last != fromBits (binade << 52)
+               && std::abs (step - stride) != fromBits ((binade - 53) << 52);
     }
 
     /** How many values of start + step + step ... from start on stay below the top of start's
         binade (at most available), with their stride; 0 when the very next sum leaves it or
-        could be a tie. Meant for an increasing sequence (a grain phase). */
+        could be a tie. For a rising sequence (a grain phase). */
     int exactRunBelowBinadeTop (double start, double step, int available, double& stride) noexcept
     {
         const auto binade = binadeOf (start);
@@ -647,7 +648,7 @@ namespace
         const auto next = start + step;
 
         if (! (next < top))
-            return 1;
+            return 0;
 
         stride = next - start;
 
@@ -746,21 +747,52 @@ namespace
         }
     };
 
-    /** Four plain Repitch samples at a time at position + j x stride; every read inside the cut. */
-    template <bool perSampleGain, bool stereoOut>
-    void renderRepitchBlock (const CutReader& source, double position, double stride, int count, float gain,
+    /** Four Repitch samples at a time at position + j x stride, in the loop crossfade or not, as
+        repitchSample() takes them; every read (the crossfade's head too) inside the cut. */
+    template <bool crossfading, bool perSampleGain, bool stereoOut>
+    void renderRepitchBlock (const VoiceChunk& k, double position, double stride, int count, float gain,
                              const float* gains, float* left, float* right) noexcept
     {
+        const auto source = k.source;
         auto p01 = _mm_set_pd (position + stride, position);
         auto p23 = _mm_add_pd (p01, _mm_set1_pd (2.0 * stride));
         const auto stride4 = _mm_set1_pd (4.0 * stride);
         const auto constantGain = _mm_set1_ps (gain);
 
+        // The crossfade: travelled = sign x position + offset, head = headOffset + sign x into.
+        const auto sign = _mm_set1_pd (k.forward ? 1.0 : -1.0);
+        const auto offset = _mm_set1_pd (k.forward ? -k.cutStart : k.cutEndLessOne);
+        const auto headOffset = _mm_set1_pd (k.forward ? k.cutStart : k.cutEndLessOne);
+        const auto loopJump = _mm_set1_pd (k.loopJump);
+        const auto loopFade = _mm_set1_pd (k.loopFade);
+
+        const auto fadeGains = [] (__m128d turn01, __m128d turn23, __m128& headGain, __m128& tailGain) noexcept {
+            const auto half = _mm_set1_pd (0.5);
+            headGain = _mm_movelh_ps (_mm_cvtpd_ps (sinHalfTurn (_mm_mul_pd (half, turn01))),
+                                      _mm_cvtpd_ps (sinHalfTurn (_mm_mul_pd (half, turn23))));
+            tailGain = _mm_movelh_ps (_mm_cvtpd_ps (sinHalfTurn (_mm_sub_pd (half, _mm_mul_pd (half, turn01)))),
+                                      _mm_cvtpd_ps (sinHalfTurn (_mm_sub_pd (half, _mm_mul_pd (half, turn23)))));
+        };
+
         for (int i = 0; i < count; i += 4)
         {
             const FourReads reads (p01, p23);
-            const auto l = reads.read (source.left);
-            const auto r = reads.read (source.right);
+            auto l = reads.read (source.left);
+            auto r = reads.read (source.right);
+
+            if (crossfading)
+            {
+                // sign x position is the exact negation going backwards, so this is travelledIn().
+                const auto into01 = _mm_sub_pd (_mm_add_pd (_mm_mul_pd (sign, p01), offset), loopJump);
+                const auto into23 = _mm_sub_pd (_mm_add_pd (_mm_mul_pd (sign, p23), offset), loopJump);
+                const FourReads heads (_mm_add_pd (headOffset, _mm_mul_pd (sign, into01)),
+                                       _mm_add_pd (headOffset, _mm_mul_pd (sign, into23)));
+                __m128 headGain, tailGain;
+                fadeGains (_mm_div_pd (into01, loopFade), _mm_div_pd (into23, loopFade), headGain, tailGain);
+                l = _mm_add_ps (_mm_mul_ps (headGain, heads.read (source.left)), _mm_mul_ps (tailGain, l));
+                r = _mm_add_ps (_mm_mul_ps (headGain, heads.read (source.right)), _mm_mul_ps (tailGain, r));
+            }
+
             const auto g = perSampleGain ? _mm_loadu_ps (gains + i) : constantGain;
 
             if (stereoOut)
@@ -794,7 +826,7 @@ namespace
         lanes past the end read the first lane's frames again and add nothing, so the sums must
         have room for three more. */
     template <bool scaledWindow>
-    void addGrainBlock (const CutReader& source, double start, double signedScale, double phase, double stride,
+    void addGrainBlock (const CutReader source, double start, double signedScale, double phase, double stride,
                         double windowScale, int count, float* sumL, float* sumR) noexcept
     {
         auto ph01 = _mm_set_pd (phase + stride, phase);
@@ -1107,10 +1139,17 @@ namespace
 #if JUCE_USE_SSE_INTRINSICS
             double stride = 0.0;
 
-            if (! crossfading && count >= 8 && findExactStride (v.position, step, count, stride))
+            // In the crossfade the head's reads, which move one way, must lie inside too.
+            const auto headInside = [&k] (double position) {
+                const auto into = travelledIn (k, position) - k.loopJump;
+                return k.source.contains (k.forward ? k.cutStart + into : k.cutEndLessOne - into);
+            };
+
+            if (count >= 8 && findExactStride (v.position, step, count, stride)
+                && (! crossfading || (headInside (v.position) && headInside (v.position + (double) (count - 1) * stride))))
             {
                 i = count & ~3;
-                renderRepitchBlock<varyingGain, stereoOut> (k.source, v.position, stride, i, g, gains, left, right);
+                renderRepitchBlock<crossfading, varyingGain, stereoOut> (k, v.position, stride, i, g, gains, left, right);
                 v.position += (double) i * stride;
                 v.age += (double) i;
             }

@@ -925,16 +925,19 @@ TEST_F (Voices, renderingMatchesThePlainOneSampleAtATimeVoice)
     const auto loop = [] (SlotSettings& s) { s.loop = true; };
     const auto cut = [] (SlotSettings& s) { s.start = 0.2f; s.length = 0.3f; s.attack = 0.01f; s.release = 0.05f; };
     const auto reverse = [] (SlotSettings& s) { s.reverse = true; s.decay = 1.5f; };
+    const auto reversedLoop = [] (SlotSettings& s) { s.start = 0.5f; s.length = 0.2f; s.reverse = true; s.loop = true; };
 
     const Case cases[] = {
         { "Repitch looping up a fifth", 0, loop, 7.0f },
         { "Repitch reversed with decay, mono in and out", 0, reverse, -3.0f, 0.0f, 4.0, 0.0, 1.0, 0.0, 0, true, false },
         { "Repitch cut with attack and a gated release", 0, cut, 0.0f, 0.9f, 0.5 },
         { "Repitch with glide and chop rate", 0, loop, 0.0f, 0.0f, 4.0, 1.3, 2.0 },
+        { "Repitch reversed round a short loop", 0, reversedLoop, -2.0f },
         { "Repitch at 44.1 kHz after a catch-up", 0, loop, 2.0f, 0.0f, 4.0, 0.0, 1.0, 40000.0, 0, true },
         { "Repitch after a start delay", 0, cut, 0.0f, 0.0f, 4.0, 0.0, 1.0, 0.0, 300 },
         { "Warp looping at chop rate 2", 1, loop, 0.0f, 0.0f, 4.0, 0.0, 2.0 },
         { "Warp reversed with decay", 1, reverse, 5.0f },
+        { "Warp reversed round a short loop", 1, reversedLoop, 4.0f },
         { "Warp cut with a gated release, mono out", 1, cut, -7.0f, 0.9f, 0.5, 0.0, 1.0, 0.0, 0, false, false },
         { "Formant looping down", 2, loop, -5.0f },
         { "Formant an octave up, 44.1 kHz without a period", 2, loop, 12.0f, 0.0f, 4.0, 0.0, 1.0, 0.0, 0, true },
@@ -962,7 +965,7 @@ TEST_F (Voices, renderingMatchesThePlainOneSampleAtATimeVoice)
         auto reference = *voice;
         std::vector<float> left ((size_t) samples, 0.0f), right ((size_t) samples, 0.0f);
         std::vector<float> expectedLeft ((size_t) samples, 0.0f), expectedRight ((size_t) samples, 0.0f);
-        auto referenceEnd = -1, poolEnd = -1;
+        auto referenceEnd = -1;
 
         for (int i = 0; i < samples && referenceEnd < 0; ++i)
         {
@@ -981,9 +984,6 @@ TEST_F (Voices, renderingMatchesThePlainOneSampleAtATimeVoice)
         {
             const auto n = std::min (chunks[k], samples - i);
             pool->renderVoices (left.data() + i, c.stereoOut ? right.data() + i : nullptr, n, c.glideRatio, c.chopRate);
-
-            if (poolEnd < 0 && pool->countActive() == 0)
-                poolEnd = i + n;
         }
 
         // The two differ only by the rounding of the sine (the crossfade gains, the grain windows).
@@ -1000,16 +1000,9 @@ TEST_F (Voices, renderingMatchesThePlainOneSampleAtATimeVoice)
         EXPECT_LT (largest, 2.0e-6);
         EXPECT_GT (*std::max_element (expectedLeft.begin(), expectedLeft.end()), 0.05f);
 
-        if (referenceEnd < 0)
-        {
-            EXPECT_EQ (poolEnd, -1);
-            EXPECT_NEAR (voice->position, reference.position, 1.0e-9 * reference.position);
-        }
-        else
-        {
-            // The pool is asked after each chunk, so it knows the end only to the chunk.
-            EXPECT_GE (poolEnd, referenceEnd);
-            EXPECT_FALSE (voice->active);
-        }
+        // Both ended on the same sample, or both still play at the same place.
+        EXPECT_EQ (voice->active, referenceEnd < 0);
+        EXPECT_EQ (voice->age, reference.age);
+        EXPECT_NEAR (voice->position, reference.position, 1.0e-9 * std::abs (reference.position));
     }
 }
