@@ -668,7 +668,12 @@ void HitLists::addMelodyHits (const std::vector<HitEvent>& base, const tvx::Note
                 auto mapped = hit;
                 mapped.semitone = (float) note.semitone;
                 mapped.hasSemitone = true;
-                playingHits.push_back (mapped);
+
+                // The room was reserved up front: a full list stops growing rather than
+                // reallocating on the audio thread.
+                if (playingHits.size() < playingHits.capacity())
+                    playingHits.push_back (mapped);
+
                 break;
             }
         }
@@ -728,6 +733,10 @@ void HitLists::addMelodyHits (const std::vector<HitEvent>& base, const tvx::Note
             added.semitone = (float) note.semitone;
             added.hasSemitone = true;
             added.velocity = velocityBefore (base, beat);
+
+            if (playingHits.size() == playingHits.capacity())
+                return;
+
             playingHits.push_back (added);
         }
     }
