@@ -708,6 +708,21 @@ namespace
         return _mm_mul_pd (t, _mm_add_pd (low, _mm_mul_pd (z4, high)));
     }
 
+    /** Adds four gained samples of a voice into the output: both channels, or their mean into a mono one. */
+    forcedinline void addToOutput (float* left, float* right, int i, __m128 g, __m128 l, __m128 r, bool stereoOut) noexcept
+    {
+        if (stereoOut)
+        {
+            _mm_storeu_ps (left + i, _mm_add_ps (_mm_loadu_ps (left + i), _mm_mul_ps (g, l)));
+            _mm_storeu_ps (right + i, _mm_add_ps (_mm_loadu_ps (right + i), _mm_mul_ps (g, r)));
+        }
+        else
+        {
+            const auto mix = _mm_mul_ps (_mm_mul_ps (g, _mm_set1_ps (0.5f)), _mm_add_ps (l, r));
+            _mm_storeu_ps (left + i, _mm_add_ps (_mm_loadu_ps (left + i), mix));
+        }
+    }
+
     forcedinline __m128 squaredSine (__m128d phase01, __m128d phase23) noexcept
     {
         const auto one = _mm_set1_pd (1.0);
@@ -795,16 +810,7 @@ namespace
 
             const auto g = perSampleGain ? _mm_loadu_ps (gains + i) : constantGain;
 
-            if (stereoOut)
-            {
-                _mm_storeu_ps (left + i, _mm_add_ps (_mm_loadu_ps (left + i), _mm_mul_ps (g, l)));
-                _mm_storeu_ps (right + i, _mm_add_ps (_mm_loadu_ps (right + i), _mm_mul_ps (g, r)));
-            }
-            else
-            {
-                const auto mix = _mm_mul_ps (_mm_mul_ps (g, _mm_set1_ps (0.5f)), _mm_add_ps (l, r));
-                _mm_storeu_ps (left + i, _mm_add_ps (_mm_loadu_ps (left + i), mix));
-            }
+            addToOutput (left, right, i, g, l, r, stereoOut);
 
             p01 = _mm_add_pd (p01, stride4);
             p23 = _mm_add_pd (p23, stride4);
@@ -1044,16 +1050,7 @@ namespace
             const auto l = _mm_mul_ps (_mm_loadu_ps (sumL + i), sumGainV);
             const auto r = _mm_mul_ps (_mm_loadu_ps (sumR + i), sumGainV);
 
-            if (stereoOut)
-            {
-                _mm_storeu_ps (left + i, _mm_add_ps (_mm_loadu_ps (left + i), _mm_mul_ps (g, l)));
-                _mm_storeu_ps (right + i, _mm_add_ps (_mm_loadu_ps (right + i), _mm_mul_ps (g, r)));
-            }
-            else
-            {
-                const auto mix = _mm_mul_ps (_mm_mul_ps (g, _mm_set1_ps (0.5f)), _mm_add_ps (l, r));
-                _mm_storeu_ps (left + i, _mm_add_ps (_mm_loadu_ps (left + i), mix));
-            }
+            addToOutput (left, right, i, g, l, r, stereoOut);
         }
 #endif
 
