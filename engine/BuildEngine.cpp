@@ -30,6 +30,17 @@ void BuildEngine::prepare (double newSampleRate, int maxBlock)
     gapGateCoef = onePole (0.004, sampleRate);
 
     voices.prepare (sampleRate);
+
+    // Modulation: prepare
+
+    // Filters and effects: prepare
+
+    // Chop rows: prepare
+
+    // Input path: prepare
+
+    // Output stage: prepare
+
     reset();
 }
 
@@ -43,6 +54,16 @@ void BuildEngine::reset()
     firstRender = true;
     compressorMeterDb = 0.0f;
     limiterLowestGain = 1.0f;
+
+    // Modulation: reset
+
+    // Filters and effects: reset
+
+    // Chop rows: reset
+
+    // Input path: reset
+
+    // Output stage: reset
 }
 
 //==============================================================================
@@ -60,7 +81,7 @@ float BuildEngine::buildValueAt (const EngineSettings& settings, const LaneTable
     return table[i] + (table[i + 1] - table[i]) * frac;
 }
 
-BuildEngine::ChunkValues BuildEngine::chunkValuesAt (const EngineSettings& settings, const LaneTables& lanes, double fraction) const noexcept
+ChunkValues BuildEngine::chunkValuesAt (const EngineSettings& settings, const LaneTables& lanes, double fraction) const noexcept
 {
     // The modulation stage computes these from the lanes, lane LFOs, MOD LFOs and BOMBER;
     // until it is in place the build plays at its base pitch with the gate knob's amount.
@@ -123,6 +144,8 @@ void BuildEngine::render (juce::AudioBuffer<float>& buffer, int start, int count
     const double gapStart = length - settings.dropGap;
     const auto sampleData = slotPointers();
 
+    // Per-call values: input choice, crossovers, filter, effect, chop and output settings
+
     for (int k = 0; k < count; k += maxChunk)
     {
         const int n = std::min (maxChunk, count - k);
@@ -158,6 +181,10 @@ void BuildEngine::render (juce::AudioBuffer<float>& buffer, int start, int count
             }
         }
 
+        // Voice-bus gain target from the current hit
+
+        // PITCH row rate factor
+
         const double glideRatio = settings.glide ? std::pow (2.0, values.pitchSemitones / 12.0) : 0.0;
         voices.renderVoices (chunkLeft, chunkRight, n, glideRatio, 1.0);
 
@@ -167,6 +194,12 @@ void BuildEngine::render (juce::AudioBuffer<float>& buffer, int start, int count
         midiGateFirstChunk = false;
 
         voices.applyHitEnvelope (chunkLeft, chunkRight, n, position, increment, length, settings, running, hits);
+
+        // Input path
+
+        // Global LFO on the filter, voice-bus gain, input mix, filters, filter mix and fade
+
+        // DECAY / MUTE / RELEASE row
 
         // The drop gap: the last beats before the drop fall silent, or with "gap tail" only
         // what comes before the effects does, so echo and reverb ring on.
@@ -189,6 +222,16 @@ void BuildEngine::render (juce::AudioBuffer<float>& buffer, int start, int count
                     juce::FloatVectorOperations::clear (chunkRight, n);
             }
         }
+
+        // Band split, width and effect sends
+
+        // Echo
+
+        // Reverb
+
+        // Capture ring, REPEAT, REVERSE and TAPE rows, tape stop
+
+        // Output gain, LFO volume and pan, pan law, leveller, compressor, sidechain, limiter
 
         firstRender = false;
         ++chunksRendered;

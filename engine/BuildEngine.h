@@ -1,6 +1,7 @@
 #pragma once
 
 #include "content/SampleData.h"
+#include "engine/ChunkValues.h"
 #include "engine/EngineSettings.h"
 #include "engine/HitLists.h"
 #include "engine/LaneTables.h"
@@ -92,12 +93,6 @@ public:
     int64_t chunksRendered = 0;
 
 private:
-    struct ChunkValues
-    {
-        float pitchSemitones = 0.0f;
-        float gateAmount = 0.0f;
-    };
-
     ChunkValues chunkValuesAt (const EngineSettings& settings, const LaneTables& lanes, double fraction) const noexcept;
     float buildValueAt (const EngineSettings& settings, const LaneTables& lanes, double fraction) const noexcept;
 
@@ -130,4 +125,14 @@ private:
 
     float compressorMeterDb = 0.0f;
     float limiterLowestGain = 1.0f;
+
+    // Modulation state
+
+    // Filter, band split, width, echo and reverb state
+
+    // Chop rows, capture ring and tape stop state
+
+    // Input path state
+
+    // Output stage and dynamics state
 };

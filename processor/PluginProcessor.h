@@ -171,6 +171,24 @@ public:
     int parameterIndexForId (const juce::String& id) const;
 
     //==============================================================================
+    // Lane LFO operations (message thread)
+
+    //==============================================================================
+    // Modulation and sidechain presets (message thread)
+
+    //==============================================================================
+    // Lane editing (message thread)
+
+    //==============================================================================
+    // Chop patterns (message thread)
+
+    //==============================================================================
+    // Custom hits, note patterns and the step sequence (message thread)
+
+    //==============================================================================
+    // Factory presets (message thread)
+
+    //==============================================================================
     // Parameters and bindings
     juce::AudioProcessorValueTreeState apvts;
     RawParams rawParams;
@@ -273,6 +291,14 @@ public:
     std::vector<juce::String> undoStack, redoStack;
     juce::String undoCurrent;
     juce::String cleanState;
+
+    // Lane LFO state
+
+    // Lane editing state
+
+    // Chop pattern state
+
+    // Custom hit, note pattern and sequence state
 
 private:
     static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
