@@ -6,6 +6,7 @@
 #include "engine/BuildEngine.h"
 #include "engine/EngineSettings.h"
 #include "engine/LaneTables.h"
+#include "engine/Lanes.h"
 #include "engine/Patterns.h"
 #include "processor/ParamRef.h"
 #include "processor/ParameterLayout.h"
@@ -88,13 +89,8 @@ public:
     static constexpr int numLockGroups = 6;
     static constexpr int captureCapacity = 1024;
 
-    /** One point of a drawn line: x and y in 0..1, bend in -1..1. */
-    struct CurvePoint
-    {
-        float x = 0.0f;
-        float y = 0.0f;
-        float bend = 0.0f;
-    };
+    /** One point of a drawn line; the engine renders and fits lines, so it owns the record. */
+    using CurvePoint = ::CurvePoint;
 
     TavelikAudioProcessor();
     ~TavelikAudioProcessor() override;
@@ -178,6 +174,41 @@ public:
 
     //==============================================================================
     // Lane editing (message thread)
+
+    /** The lane's line as points: the kept ones while they still match the table, else
+        fitted to the table again and kept. */
+    std::vector<CurvePoint> lanePoints (int lane);
+
+    /** Renders the points into the lane and keeps them as its line; an empty list does nothing. */
+    void setLanePoints (int lane, const std::vector<CurvePoint>& points);
+
+    static std::vector<CurvePoint> fitPoints (const std::vector<float>& values) { return ::fitPoints (values); }
+
+    /** Fills the lane with a curve shape, in the lane's own range unless fullRange is set.
+        The caller sets laneShapeId; the build lane remembers its shape in buildShapeId. */
+    void applyLaneShape (int lane, int shape, bool fullRange);
+
+    void resetLane (int lane);
+
+    /** Called before any edit of a lane's values: switches the lane on, bakes an implicit
+        line into the table and marks the lane custom. */
+    void beginLaneEdit (int lane);
+
+    void setLaneOn (int lane, bool on);
+    void smoothLane (int lane);
+    void transformLane (int lane, int transform);
+    void transformShaperBand (int band, int transform);
+
+    /** Stores one value (clamped to 0..1). A drag writes many, so it neither begins an edit
+        nor raises the change count; the editor begins the edit once when the drag starts. */
+    void setLaneValue (int lane, int index, float value);
+
+    /** Gives a lane's amount parameter its default when it sits at 0, so that a lane that is
+        switched on is heard. */
+    void wakeLaneParameter (int lane);
+
+    /** The ID of the lane's amount parameter; empty for lanes without one. */
+    static juce::String laneParameterId (int lane);
 
     //==============================================================================
     // Chop patterns (message thread)
