@@ -36,6 +36,7 @@ void BuildEngine::prepare (double newSampleRate, int maxBlock)
     // Filters and effects: prepare
 
     // Chop rows: prepare
+    chopStage.prepare (sampleRate);
 
     // Input path: prepare
 
@@ -60,6 +61,7 @@ void BuildEngine::reset()
     // Filters and effects: reset
 
     // Chop rows: reset
+    chopStage.reset();
 
     // Input path: reset
 
@@ -145,6 +147,7 @@ void BuildEngine::render (juce::AudioBuffer<float>& buffer, int start, int count
     const auto sampleData = slotPointers();
 
     // Per-call values: input choice, crossovers, filter, effect, chop and output settings
+    const double tapeStopStart = ChopStage::tapeStopStartFor (settings, gapStart);
 
     for (int k = 0; k < count; k += maxChunk)
     {
@@ -184,9 +187,12 @@ void BuildEngine::render (juce::AudioBuffer<float>& buffer, int start, int count
         // Voice-bus gain target from the current hit
 
         // PITCH row rate factor
+        const ChopStage::Chunk chopChunk { chopPattern.get(), position, increment, beatsPerSample, gapStart,
+                                           tapeStopStart, values.chopAmount, running };
+        const double chopRate = chopStage.pitchFactor (chopChunk, settings);
 
         const double glideRatio = settings.glide ? std::pow (2.0, values.pitchSemitones / 12.0) : 0.0;
-        voices.renderVoices (chunkLeft, chunkRight, n, glideRatio, 1.0);
+        voices.renderVoices (chunkLeft, chunkRight, n, glideRatio, chopRate);
 
         if (settings.midiOnly || midiGate < 1.0f)
             applyMidiGate (chunkLeft, chunkRight, n, ! settings.midiOnly || settings.midiHeld);
@@ -200,6 +206,7 @@ void BuildEngine::render (juce::AudioBuffer<float>& buffer, int start, int count
         // Global LFO on the filter, voice-bus gain, input mix, filters, filter mix and fade
 
         // DECAY / MUTE / RELEASE row
+        chopStage.applyDecayRow (chopChunk, settings, chunkLeft, chunkRight, n);
 
         // The drop gap: the last beats before the drop fall silent, or with "gap tail" only
         // what comes before the effects does, so echo and reverb ring on.
@@ -230,6 +237,7 @@ void BuildEngine::render (juce::AudioBuffer<float>& buffer, int start, int count
         // Reverb
 
         // Capture ring, REPEAT, REVERSE and TAPE rows, tape stop
+        chopStage.applyCaptureRows (chopChunk, settings, chunkLeft, chunkRight, n);
 
         // Output gain, LFO volume and pan, pan law, leveller, compressor, sidechain, limiter
 

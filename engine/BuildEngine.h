@@ -131,6 +131,67 @@ private:
     // Filter, band split, width, echo and reverb state
 
     // Chop rows, capture ring and tape stop state
+public:
+    /** The chop rows and the tape stop: the PITCH row's rate factor, the DECAY / MUTE / RELEASE
+        row after the filters, and after the reverb the capture ring that the REPEAT, REVERSE
+        and TAPE rows and the tape stop replay. A value member of the engine; it can also be
+        driven on its own, one chunk at a time. */
+    class ChopStage
+    {
+    public:
+        /** What the rows need to know about the chunk they work on. */
+        struct Chunk
+        {
+            const tvx::ChopPattern* pattern = nullptr;
+            double position = 0.0;       // build position of the chunk's first sample, in beats
+            double increment = 0.0;      // position step per sample (0 while frozen)
+            double beatsPerSample = 0.0; // of the tempo, for run and slice lengths
+            double gapStart = 0.0;
+            double tapeStopStart = 1.0e9; // 1e9: no tape stop
+            float chop = 0.0f;            // the chunk's Chop amount
+            bool running = false;
+        };
+
+        /** Sizes the capture ring (8 s) and resets. */
+        void prepare (double sampleRate);
+        void reset() noexcept;
+
+        /** The PITCH row's factor on the rate of the voices and the input: 0.5, 1 or 2. */
+        double pitchFactor (const Chunk& chunk, const EngineSettings& settings) const noexcept;
+
+        void applyDecayRow (const Chunk& chunk, const EngineSettings& settings, float* left, float* right, int count) noexcept;
+
+        /** Records the chunk into the capture ring and plays the capture rows and the tape stop. */
+        void applyCaptureRows (const Chunk& chunk, const EngineSettings& settings, float* left, float* right, int count) noexcept;
+
+        /** The beat at which the tape stop begins, 1e9 when there is none. */
+        static double tapeStopStartFor (const EngineSettings& settings, double gapStart) noexcept;
+
+    private:
+        struct Run
+        {
+            int action = 0;
+            int64_t step = -1;
+            int count = 0;  // samples since the run began
+            int length = 1; // in samples
+        };
+
+        int runLength (const Chunk& chunk, const EngineSettings& settings, int64_t step, int action, bool captureRows) const noexcept;
+        float readRing (int channel, double head) const noexcept;
+        double advanceHead (double head, double speed) const noexcept;
+
+        double sampleRate = 44100.0;
+        Run decayRun, captureRun;
+        int captureRunStart = 0;
+        double tapeSlowHead = 0.0;
+        std::array<std::vector<float>, 2> captureRing;
+        int captureWrite = 0;
+        bool tapeStopActive = false;
+        double tapeStopHead = 0.0;
+    };
+
+private:
+    ChopStage chopStage;
 
     // Input path state
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 /** One hit of a rhythm. Lists of hits are kept sorted by beat. */
@@ -43,6 +44,9 @@ namespace tvx
 
     struct ChopPattern
     {
+        int bars = 8;           // 1..32; a shorter pattern repeats over a longer build
+        int style = 0;          // the chop style it was generated from, kept so painting keeps it
+        std::uint32_t seed = 1; // the seed it was generated with
         std::vector<ChopStep> steps;
     };
 

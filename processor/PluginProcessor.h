@@ -213,6 +213,21 @@ public:
     //==============================================================================
     // Chop patterns (message thread)
 
+    /** A new pattern of a chop style (the current one's style, or a random one, when style < 0)
+        at the current length, with a random seed; the Chop amount is raised so that it plays. */
+    void randomChops (int style);
+
+    /** Publishes no chop pattern, so the engines play no chop steps. */
+    void clearChopPattern();
+
+    /** A new pattern at the current length from these steps repeated, keeping the current
+        pattern's style and seed. */
+    void setChopSteps (const std::vector<ChopStep>& steps);
+
+    /** Paints an action into the steps stepA..stepB (either order) of the current pattern;
+        action 0 clears the given row, or whole steps when row < 0. */
+    void paintChopSteps (int stepA, int stepB, int action, int row);
+
     //==============================================================================
     // Custom hits, note patterns and the step sequence (message thread)
 
