@@ -34,6 +34,11 @@ void BuildEngine::prepare (double newSampleRate, int maxBlock)
     // Modulation: prepare
 
     // Filters and effects: prepare
+    sweepFilters.prepare (sampleRate, maxBlock);
+    effectSplitter.prepare (sampleRate);
+    widthStage.prepare (sampleRate);
+    echoStage.prepare (sampleRate);
+    reverbStage.prepare (sampleRate);
 
     // Chop rows: prepare
 
@@ -58,6 +63,11 @@ void BuildEngine::reset()
     // Modulation: reset
 
     // Filters and effects: reset
+    sweepFilters.reset();
+    effectSplitter.reset();
+    widthStage.reset();
+    echoStage.reset();
+    reverbStage.reset();
 
     // Chop rows: reset
 
@@ -145,6 +155,8 @@ void BuildEngine::render (juce::AudioBuffer<float>& buffer, int start, int count
     const auto sampleData = slotPointers();
 
     // Per-call values: input choice, crossovers, filter, effect, chop and output settings
+    effectSplitter.setCrossovers (settings.bandLow, settings.bandHigh);
+    const auto effectCall = effectCallFor (settings, beatsPerSample, sampleRate);
 
     for (int k = 0; k < count; k += maxChunk)
     {
@@ -182,6 +194,7 @@ void BuildEngine::render (juce::AudioBuffer<float>& buffer, int start, int count
         }
 
         // Voice-bus gain target from the current hit
+        sweepFilters.setVoiceBusTarget (voiceBusGainFor (hits, position), firstRender);
 
         // PITCH row rate factor
 
@@ -198,6 +211,10 @@ void BuildEngine::render (juce::AudioBuffer<float>& buffer, int start, int count
         // Input path
 
         // Global LFO on the filter, voice-bus gain, input mix, filters, filter mix and fade
+        // The chunk's lp closing amount already carries the global LFO's filter target. The input
+        // path hands its samples of the chunk to the filters in place of the two nulls.
+        sweepFilters.setAmounts (values.hpAmount, values.lpAmount, firstRender);
+        sweepFilters.process (chunkLeft, chunkRight, n, nullptr, nullptr);
 
         // DECAY / MUTE / RELEASE row
 
@@ -224,10 +241,17 @@ void BuildEngine::render (juce::AudioBuffer<float>& buffer, int start, int count
         }
 
         // Band split, width and effect sends
+        if (effectCall.split)
+            effectSplitter.splitChunk (chunkLeft, chunkRight, n, effectBus);
+
+        widthStage.process (chunkLeft, chunkRight, n, values.widthAmount, effectCall, settings.widthBands, effectBus);
+        effectBus.makeSends (chunkLeft, chunkRight, n, effectCall.split, settings.echoBands, settings.revBands);
 
         // Echo
+        echoStage.process (chunkLeft, chunkRight, n, values.echoSend, values.echoFeedback, effectCall, effectBus);
 
         // Reverb
+        reverbStage.process (chunkLeft, chunkRight, n, values.reverbAmount, values.reverbSize, effectCall, effectBus);
 
         // Capture ring, REPEAT, REVERSE and TAPE rows, tape stop
 
