@@ -34,6 +34,11 @@ void BuildEngine::prepare (double newSampleRate, int maxBlock)
     // Modulation: prepare
 
     // Filters and effects: prepare
+    sweepFilters.prepare (sampleRate, maxBlock);
+    effectSplitter.prepare (sampleRate);
+    widthStage.prepare (sampleRate);
+    echoStage.prepare (sampleRate);
+    reverbStage.prepare (sampleRate);
 
     // Chop rows: prepare
     chopStage.prepare (sampleRate);
@@ -59,6 +64,11 @@ void BuildEngine::reset()
     // Modulation: reset
 
     // Filters and effects: reset
+    sweepFilters.reset();
+    effectSplitter.reset();
+    widthStage.reset();
+    echoStage.reset();
+    reverbStage.reset();
 
     // Chop rows: reset
     chopStage.reset();
@@ -148,6 +158,8 @@ void BuildEngine::render (juce::AudioBuffer<float>& buffer, int start, int count
 
     // Per-call values: input choice, crossovers, filter, effect, chop and output settings
     const double tapeStopStart = ChopStage::tapeStopStartFor (settings, gapStart);
+    effectSplitter.setCrossovers (settings.bandLow, settings.bandHigh);
+    const auto effectCall = effectCallFor (settings, beatsPerSample, sampleRate);
 
     for (int k = 0; k < count; k += maxChunk)
     {
@@ -185,6 +197,7 @@ void BuildEngine::render (juce::AudioBuffer<float>& buffer, int start, int count
         }
 
         // Voice-bus gain target from the current hit
+        sweepFilters.setVoiceBusTarget (voiceBusGainFor (hits, position), firstRender);
 
         // PITCH row rate factor
         const ChopStage::Chunk chopChunk { chopPattern.get(), position, increment, beatsPerSample, gapStart,
@@ -204,6 +217,10 @@ void BuildEngine::render (juce::AudioBuffer<float>& buffer, int start, int count
         // Input path
 
         // Global LFO on the filter, voice-bus gain, input mix, filters, filter mix and fade
+        // The chunk's lp closing amount already carries the global LFO's filter target. The input
+        // path hands its samples of the chunk to the filters in place of the two nulls.
+        sweepFilters.setAmounts (values.hpAmount, values.lpAmount, firstRender);
+        sweepFilters.process (chunkLeft, chunkRight, n, nullptr, nullptr);
 
         // DECAY / MUTE / RELEASE row
         chopStage.applyDecayRow (chopChunk, settings, chunkLeft, chunkRight, n);
@@ -231,10 +248,17 @@ void BuildEngine::render (juce::AudioBuffer<float>& buffer, int start, int count
         }
 
         // Band split, width and effect sends
+        if (effectCall.split)
+            effectSplitter.splitChunk (chunkLeft, chunkRight, n, effectBus);
+
+        widthStage.process (chunkLeft, chunkRight, n, values.widthAmount, effectCall, settings.widthBands, effectBus);
+        effectBus.makeSends (chunkLeft, chunkRight, n, effectCall.split, settings.echoBands, settings.revBands);
 
         // Echo
+        echoStage.process (chunkLeft, chunkRight, n, values.echoSend, values.echoFeedback, effectCall, effectBus);
 
         // Reverb
+        reverbStage.process (chunkLeft, chunkRight, n, values.reverbAmount, values.reverbSize, effectCall, effectBus);
 
         // Capture ring, REPEAT, REVERSE and TAPE rows, tape stop
         chopStage.applyCaptureRows (chopChunk, settings, chunkLeft, chunkRight, n);

@@ -2,6 +2,7 @@
 
 #include "content/SampleData.h"
 #include "engine/ChunkValues.h"
+#include "engine/Effects.h"
 #include "engine/EngineSettings.h"
 #include "engine/HitLists.h"
 #include "engine/LaneTables.h"
@@ -129,6 +130,12 @@ private:
     // Modulation state
 
     // Filter, band split, width, echo and reverb state
+    SweepFilters sweepFilters;
+    BandSplitter effectSplitter;
+    WidthStage widthStage;
+    EchoStage echoStage;
+    ReverbStage reverbStage;
+    EffectBus effectBus;
 
     // Chop rows, capture ring and tape stop state
 public:
