@@ -32,6 +32,7 @@ void BuildEngine::prepare (double newSampleRate, int maxBlock)
     voices.prepare (sampleRate);
 
     // Modulation: prepare
+    modulation.prepare (sampleRate);
 
     // Filters and effects: prepare
     sweepFilters.prepare (sampleRate, maxBlock);
@@ -62,6 +63,7 @@ void BuildEngine::reset()
     limiterLowestGain = 1.0f;
 
     // Modulation: reset
+    modulation.reset();
 
     // Filters and effects: reset
     sweepFilters.reset();
@@ -79,31 +81,6 @@ void BuildEngine::reset()
 }
 
 //==============================================================================
-float BuildEngine::buildValueAt (const EngineSettings& settings, const LaneTables& lanes, double fraction) const noexcept
-{
-    // The build line as drawn, or the host's automated value. Lane LFOs and BOMBER join here
-    // with the modulation stage.
-    if (settings.macroMode)
-        return juce::jlimit (0.0f, 1.0f, settings.build);
-
-    const double x = juce::jlimit (0.0, 1.0, fraction) * (LaneTables::laneSize - 1);
-    const int i = std::min ((int) x, LaneTables::laneSize - 2);
-    const float frac = (float) (x - i);
-    const auto& table = lanes.values[lanes::build];
-    return table[i] + (table[i + 1] - table[i]) * frac;
-}
-
-ChunkValues BuildEngine::chunkValuesAt (const EngineSettings& settings, const LaneTables& lanes, double fraction) const noexcept
-{
-    // The modulation stage computes these from the lanes, lane LFOs, MOD LFOs and BOMBER;
-    // until it is in place the build plays at its base pitch with the gate knob's amount.
-    juce::ignoreUnused (lanes, fraction);
-    ChunkValues values;
-    values.pitchSemitones = 0.0f;
-    values.gateAmount = juce::jlimit (0.0f, 1.0f, settings.gate);
-    return values;
-}
-
 int BuildEngine::countSoundingLayers (const EngineSettings& settings) const noexcept
 {
     return VoicePool::countSoundingLayers (settings, slotPointers());
@@ -173,8 +150,8 @@ void BuildEngine::render (juce::AudioBuffer<float>& buffer, int start, int count
 
         lastPosition = position;
 
-        currentBuildValue = buildValueAt (settings, laneTables, position / length);
-        const auto values = chunkValuesAt (settings, laneTables, position / length);
+        const auto values = modulation.process (settings, laneTables, position, bpm, increment, n);
+        currentBuildValue = values.buildValue;
 
         startQueuedNotes (settings, values, beatsPerSample);
 

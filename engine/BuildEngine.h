@@ -6,6 +6,7 @@
 #include "engine/EngineSettings.h"
 #include "engine/HitLists.h"
 #include "engine/LaneTables.h"
+#include "engine/Modulation.h"
 #include "engine/Patterns.h"
 #include "engine/Voices.h"
 
@@ -94,9 +95,6 @@ public:
     int64_t chunksRendered = 0;
 
 private:
-    ChunkValues chunkValuesAt (const EngineSettings& settings, const LaneTables& lanes, double fraction) const noexcept;
-    float buildValueAt (const EngineSettings& settings, const LaneTables& lanes, double fraction) const noexcept;
-
     int countSoundingLayers (const EngineSettings& settings) const noexcept;
     std::array<const tvx::SampleData*, numSlots> slotPointers() const noexcept;
     void startQueuedNotes (const EngineSettings& settings, const ChunkValues& values, double beatsPerSample);
@@ -128,6 +126,7 @@ private:
     float limiterLowestGain = 1.0f;
 
     // Modulation state
+    Modulation modulation;
 
     // Filter, band split, width, echo and reverb state
     SweepFilters sweepFilters;

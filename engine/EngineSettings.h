@@ -2,6 +2,8 @@
 
 #include <array>
 
+struct LaneTables;
+
 /** One sample slot of the engine's settings. */
 struct SlotSettings
 {
@@ -28,6 +30,16 @@ struct LaneLfo
     bool ramp = false;
     float to = 5.0f / 9.0f;
     float curve = 0.0f;
+
+    // Evaluated with the rest of the modulation (Modulation.cpp).
+
+    /** The wave 0..1 at beat (from the build start); with ramp the rate glides from rate to
+        to over the build of lengthBeats, the phase staying continuous. */
+    float laneLfoValue (double beat, double bpm, double lengthBeats) const noexcept;
+
+    /** value under this LFO, as lane number lane takes it: swung around the value, scaled
+        around the middle (width) or scaled down. Clamped to 0..1. */
+    float applyLaneLfo (int lane, float value, double beat, double bpm, double lengthBeats) const noexcept;
 };
 
 /** One of the three MOD LFOs. */
@@ -145,6 +157,10 @@ struct EngineSettings
     float transition = 0.0f;
     std::array<BomberRange, numBomberTargets> bomber {};
     std::array<ModLfo, numMods> mods {};
+
+    /** The value of a lane at x (0..1) with its lane LFO, on switch, implicit line, dry/wet
+        and Dry/Wet Line applied; lane 0 returns buildValue. Defined with the modulation. */
+    float laneValue (const LaneTables& lanes, int lane, double x, float buildValue, double bpm) const noexcept;
 };
 
 namespace engineTables

@@ -1,5 +1,7 @@
 #include "engine/HitLists.h"
 
+#include "engine/Modulation.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -288,25 +290,6 @@ namespace
         }
     }
 
-    /** Stands in for the modulation code's evaluation of the hit-rate lane (build value, lane
-        LFO, BOMBER) until that exists: the lane's own table when it is drawn, else the line from
-        "hitFrom" to "hitTo" over the build. */
-    float hitRateLaneAt (const EngineSettings& settings, const LaneTables& lanes, double position)
-    {
-        const auto p = std::isfinite (position) ? std::clamp (position, 0.0, 1.0) : 0.0;
-
-        if (lanes.custom[lanes::hitRate])
-        {
-            const auto& table = lanes.values[lanes::hitRate];
-            const auto x = p * (LaneTables::laneSize - 1);
-            const auto index = std::min ((int) x, LaneTables::laneSize - 2);
-            const auto fraction = (float) (x - index);
-            return table[index] + (table[index + 1] - table[index]) * fraction;
-        }
-
-        return settings.hitFrom + (settings.hitTo - settings.hitFrom) * (float) p;
-    }
-
     /** Mixes values into a 64-bit state; only used to notice that one of them changed. */
     class ChangeKey
     {
@@ -505,7 +488,8 @@ void generateRateLfoHits (const EngineSettings& settings, const LaneTables& lane
     for (double t = 0.0; t < length - endTolerance && (int) out.size() < maxLfoHits;)
     {
         addHit (out, t);
-        const auto value = hitRateLaneAt (settings, lanes, t / length);
+        const auto x = t / length;
+        const auto value = settings.laneValue (lanes, lanes::hitRate, x, buildValueAt (settings, lanes, x, bpm), bpm);
         t += std::max (hitRateStep (value, settings.hitSync, bpm), minLfoStep);
     }
 

@@ -168,9 +168,28 @@ public:
 
     //==============================================================================
     // Lane LFO operations (message thread)
+    /** Lane 0: the Dry/Wet Line; lanes 1..10 and 14: their switch; lane 13: the rate line is
+        the chosen pattern; lanes 11 and 12 (and any other number) are always on. */
+    bool isLaneOn (int lane) const;
+    bool isMasterLineOn() const;
+
+    /** Writes a lane's LFO parameters (clamped) with host notification. The glitch lane has
+        no LFO parameters and any lane outside 0..14 is ignored. */
+    void setLaneLfo (int lane, const LaneLfo& lfo);
+
+    void copyLaneLfo (int lane);
+
+    /** Gives the lane the copied LFO, switched on; nothing before a copy. */
+    void pasteLaneLfo (int lane);
+    bool hasLfoClipboard() const;
 
     //==============================================================================
     // Modulation and sidechain presets (message thread)
+    /** Applies LFO preset index to a lane's LFO, or with lane -1 to the global LFO. */
+    void applyLfoPreset (int lane, int index);
+
+    /** Renders sidechain preset index into the shapes and sets the sidechain parameters. */
+    void applySidechainPreset (int index);
 
     //==============================================================================
     // Lane editing (message thread)
@@ -339,6 +358,9 @@ public:
     juce::String cleanState;
 
     // Lane LFO state
+    // The copied lane LFO, shared by every instance in the process like a system clipboard.
+    static inline LaneLfo lfoClipboard {};
+    static inline bool lfoClipboardFilled = false;
 
     // Lane editing state
 
