@@ -2,6 +2,7 @@
 
 #include "content/SampleData.h"
 #include "engine/ChunkValues.h"
+#include "engine/Dynamics.h"
 #include "engine/EngineSettings.h"
 #include "engine/HitLists.h"
 #include "engine/LaneTables.h"
@@ -123,9 +124,6 @@ private:
     float gapGate = 1.0f;
     double midiGateOpenCoef = 1.0, midiGateCloseCoef = 1.0, gapGateCoef = 1.0;
 
-    float compressorMeterDb = 0.0f;
-    float limiterLowestGain = 1.0f;
-
     // Modulation state
 
     // Filter, band split, width, echo and reverb state
@@ -135,4 +133,5 @@ private:
     // Input path state
 
     // Output stage and dynamics state
+    OutputStage outputStage;
 };
