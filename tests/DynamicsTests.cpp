@@ -42,6 +42,7 @@ namespace
             engine->prepare (sampleRate, 512);
             engine->setSample (0, sine);
             engine->queueNoteOn (60, 1.0f);
+            beat = 0.0;
             return more (count, hostBeat, channels);
         }
 
@@ -143,6 +144,27 @@ TEST (Dynamics, levellerSettlesWithinItsBounds)
 
         EXPECT_NEAR (SineRig::stereoRms (out, 3 * 48000 - 4800, 3 * 48000) / c.rms, c.settledGain, 0.01f);
     }
+}
+
+TEST (Dynamics, levellerDropsWithinMillisecondsOnASuddenLoudHit)
+{
+    SineRig rig (1000.0);
+    rig.settings.compOn = rig.settings.limOn = false;
+    rig.calibrate (0.05f);
+    const auto quiet = rig.play (48000);
+    EXPECT_GT (SineRig::stereoRms (quiet, 48000 - 960, 48000) / 0.05f, 2.6f);
+
+    // Seven more voices of the same sine, in phase with the first (1000 whole periods in):
+    // eight times the level, far above what the gain allows.
+    for (int v = 0; v < 7; ++v)
+        rig.engine->queueNoteOn (60, 1.0f);
+
+    const auto out = rig.more (4800);
+    const int latency = rig.engine->getLookAheadSamples();
+    const auto gainAt = [&] (int ms) { return SineRig::stereoRms (out, latency + 48 * ms, latency + 48 * ms + 96) / 0.4f; };
+
+    // Down from about 2.7 within 10 ms; the 50 ms coefficient alone would still be near 2.4.
+    EXPECT_LT (gainAt (10), 1.6f);
 }
 
 TEST (Dynamics, compressorReducesAboveItsThresholdWithASoftKnee)
@@ -297,9 +319,14 @@ TEST (Dynamics, sidechainShapeDucksEachHostBeat)
 
 TEST (Dynamics, silenceStaysSilentAndExtremesStayFiniteAndBounded)
 {
-    using Change = std::function<void (EngineSettings&)>;
+    struct Case
+    {
+        const char* name;
+        std::function<void (EngineSettings&)> change;
+        bool sounds = true;
+    };
 
-    const std::vector<std::pair<const char*, Change>> cases {
+    const std::vector<Case> cases {
         { "defaults", [] (EngineSettings&) {} },
         { "everything at its top",
           [] (EngineSettings& s) {
@@ -337,20 +364,21 @@ TEST (Dynamics, silenceStaysSilentAndExtremesStayFiniteAndBounded)
               s.scDepth.fill (5.0f);
               s.bandLow = -10.0f;
               s.bandHigh = 1.0e6f;
-          } },
+          },
+          false },
         { "all dynamics off",
           [] (EngineSettings& s) { s.autoLevelOn = s.compOn = s.limOn = false; } },
     };
 
-    for (const auto& [name, change] : cases)
+    for (const auto& c : cases)
     {
         for (const int channels : { 1, 2 })
         {
-            SCOPED_TRACE (juce::String (name) + ", " + juce::String (channels) + " channel(s)");
+            SCOPED_TRACE (juce::String (c.name) + ", " + juce::String (channels) + " channel(s)");
 
             SineRig rig (1000.0);
             rig.calibrate (8.0f / std::sqrt (2.0f));
-            change (rig.settings);
+            c.change (rig.settings);
             const float bound = rig.settings.limOn ? std::pow (10.0f, std::max (rig.settings.ceiling, -100.0f) / 20.0f) : 4.0f;
 
             // No sample to play: nothing comes out.
@@ -365,6 +393,12 @@ TEST (Dynamics, silenceStaysSilentAndExtremesStayFiniteAndBounded)
             loud->buffer.setSample (0, 5000, std::numeric_limits<float>::quiet_NaN());
             rig.sine = loud;
             const auto out = rig.play (24000, 0.0, channels);
+
+            // Once the NaN has passed, the stage sounds again.
+            if (c.sounds)
+            {
+                EXPECT_GT (peakOf ({ out.left.end() - 4800, out.left.end() }), 0.1f * bound);
+            }
 
             for (const auto* signal : { &out.left, &out.right })
                 for (size_t i = 0; i < signal->size(); ++i)
