@@ -47,6 +47,7 @@ void BuildEngine::prepare (double newSampleRate, int maxBlock)
     // Input path: prepare
 
     // Output stage: prepare
+    outputStage.prepare (sampleRate, maxBlock, lookAheadSamples);
 
     reset();
 }
@@ -59,8 +60,6 @@ void BuildEngine::reset()
     gapGate = 1.0f;
     lastPosition = -1.0;
     firstRender = true;
-    compressorMeterDb = 0.0f;
-    limiterLowestGain = 1.0f;
 
     // Modulation: reset
     modulation.reset();
@@ -78,6 +77,7 @@ void BuildEngine::reset()
     // Input path: reset
 
     // Output stage: reset
+    outputStage.reset();
 }
 
 //==============================================================================
@@ -137,6 +137,7 @@ void BuildEngine::render (juce::AudioBuffer<float>& buffer, int start, int count
     const double tapeStopStart = ChopStage::tapeStopStartFor (settings, gapStart);
     effectSplitter.setCrossovers (settings.bandLow, settings.bandHigh);
     const auto effectCall = effectCallFor (settings, beatsPerSample, sampleRate);
+    outputStage.beginCall (settings);
 
     for (int k = 0; k < count; k += maxChunk)
     {
@@ -202,8 +203,8 @@ void BuildEngine::render (juce::AudioBuffer<float>& buffer, int start, int count
         // DECAY / MUTE / RELEASE row
         chopStage.applyDecayRow (chopChunk, settings, chunkLeft, chunkRight, n);
 
-        // The drop gap: the last beats before the drop fall silent, or with "gap tail" only
-        // what comes before the effects does, so echo and reverb ring on.
+        // The drop gap: the last beats before the drop fall silent through the output gain, or
+        // with "gap tail" only what comes before the effects does, so echo and reverb ring on.
         const bool inGap = running && settings.dropGap > 0.0 && position >= gapStart;
 
         if (settings.gapTail)
@@ -211,17 +212,9 @@ void BuildEngine::render (juce::AudioBuffer<float>& buffer, int start, int count
             if (inGap || gapGate < 1.0f)
                 applyGapGate (chunkLeft, chunkRight, n, inGap);
         }
-        else
+        else if (gapGate < 1.0f)
         {
-            if (gapGate < 1.0f)
-                applyGapGate (chunkLeft, chunkRight, n, false);
-
-            if (inGap)
-            {
-                juce::FloatVectorOperations::clear (chunkLeft, n);
-                if (chunkRight != nullptr)
-                    juce::FloatVectorOperations::clear (chunkRight, n);
-            }
+            applyGapGate (chunkLeft, chunkRight, n, false);
         }
 
         // Band split, width and effect sends
@@ -241,6 +234,9 @@ void BuildEngine::render (juce::AudioBuffer<float>& buffer, int start, int count
         chopStage.applyCaptureRows (chopChunk, settings, chunkLeft, chunkRight, n);
 
         // Output gain, LFO volume and pan, pan law, leveller, compressor, sidechain, limiter
+        outputStage.process (chunkLeft, chunkRight, n, values, settings, laneTables,
+                             { position, gapStart, running, firstRender, currentBuildValue,
+                               hostBeat + k * beatsPerSample, beatsPerSample });
 
         firstRender = false;
         ++chunksRendered;
@@ -415,17 +411,12 @@ void BuildEngine::stopAllVoices() noexcept
 
 float BuildEngine::takeCompressorReduction() noexcept
 {
-    return std::exchange (compressorMeterDb, 0.0f);
+    return outputStage.takeCompressorReduction();
 }
 
 float BuildEngine::takeLimiterReductionDb() noexcept
 {
-    const float lowest = std::exchange (limiterLowestGain, 1.0f);
-
-    if (lowest <= 0.0f)
-        return 60.0f;
-
-    return std::min (60.0f, -20.0f * std::log10 (lowest));
+    return outputStage.takeLimiterReductionDb();
 }
 
 //==============================================================================

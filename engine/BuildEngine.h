@@ -3,6 +3,7 @@
 #include "content/SampleData.h"
 #include "engine/ChunkValues.h"
 #include "engine/Effects.h"
+#include "engine/Dynamics.h"
 #include "engine/EngineSettings.h"
 #include "engine/HitLists.h"
 #include "engine/LaneTables.h"
@@ -122,9 +123,6 @@ private:
     float gapGate = 1.0f;
     double midiGateOpenCoef = 1.0, midiGateCloseCoef = 1.0, gapGateCoef = 1.0;
 
-    float compressorMeterDb = 0.0f;
-    float limiterLowestGain = 1.0f;
-
     // Modulation state
     Modulation modulation;
 
@@ -202,4 +200,5 @@ private:
     // Input path state
 
     // Output stage and dynamics state
+    OutputStage outputStage;
 };

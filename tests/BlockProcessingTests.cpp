@@ -137,7 +137,7 @@ TEST (BlockProcessing, steadyQuartersStartOnExactSamples)
     const auto out = host.run (200); // 102400 samples, a little over four beats at 120 BPM
     const auto found = onsets (out);
 
-    const int latency = 0; // the limiter's look-ahead shifts the output once it is in place
+    const int latency = host.processor->getLatencySamples(); // the limiter's look-ahead
     ASSERT_GE (found.size(), 4u);
     for (size_t i = 0; i < 4; ++i)
         EXPECT_EQ (found[i], (int) i * 24000 + latency) << i;
@@ -338,7 +338,8 @@ TEST (BlockProcessing, midiTriggerRestartsTheBuildAtTheNotesSample)
     const auto more = host.run (50, &second);
     out.insert (out.end(), more.begin(), more.end());
 
-    EXPECT_EQ (onsets (out), (std::vector<int> { 300, 24300, 35940, 59940 }));
+    const int latency = host.processor->getLatencySamples();
+    EXPECT_EQ (onsets (out), (std::vector<int> { 300 + latency, 24300 + latency, 35940 + latency, 59940 + latency }));
     EXPECT_NEAR (host.processor->triggerBeat, secondBeat, 1.0e-9);
 }
 
@@ -374,7 +375,7 @@ TEST (BlockProcessing, audioTriggerStartsTheBuildOnItsSampleOnlyWhilePlaying)
             // The piece from the trigger on plays the build from its start.
             EXPECT_TRUE (host.processor->triggered);
             EXPECT_NEAR (host.processor->triggerBeat, peakBeat, 1.0e-9);
-            EXPECT_EQ (onsets (out), std::vector<int> { c.peak });
+            EXPECT_EQ (onsets (out), std::vector<int> { c.peak + host.processor->getLatencySamples() });
             EXPECT_NEAR (host.processor->buildPosition.load(), 0.0, 1.0e-12);
             EXPECT_NEAR (host.processor->hostBeat.load(), 0.0, 1.0e-12); // the sidechain grid follows the trigger
             EXPECT_TRUE (host.processor->buildRunning.load());
@@ -432,8 +433,9 @@ TEST (BlockProcessing, movingBackBeforeTheTriggerSilencesTheBuildUntilTheNextTri
     host.playHead.playing = true;
     host.playHead.ppq = 8.0;
 
+    const int latency = host.processor->getLatencySamples();
     auto note = midiOf ({ { juce::MidiMessage::noteOn (1, 60, 0.8f), 0 } });
-    EXPECT_EQ (onsets (host.run (60, &note)), (std::vector<int> { 0, 24000 }));
+    EXPECT_EQ (onsets (host.run (60, &note)), (std::vector<int> { latency, 24000 + latency }));
 
     // Back to half a beat before the trigger: silent, also after passing the old trigger beat.
     host.playHead.ppq = 7.5;
@@ -442,7 +444,7 @@ TEST (BlockProcessing, movingBackBeforeTheTriggerSilencesTheBuildUntilTheNextTri
     EXPECT_FALSE (host.processor->buildRunning.load());
 
     auto again = midiOf ({ { juce::MidiMessage::noteOn (1, 60, 0.8f), 50 } });
-    EXPECT_EQ (onsets (host.run (1, &again)), std::vector<int> { 50 });
+    EXPECT_EQ (onsets (host.run (1, &again)), std::vector<int> { 50 + latency });
 }
 
 TEST (BlockProcessing, jumpIntoALongHitPlaysItFromTheMatchingPoint)
@@ -464,6 +466,7 @@ TEST (BlockProcessing, jumpIntoALongHitPlaysItFromTheMatchingPoint)
                                            "test:ramp");
         host.processor->setParameterById ("s0Pitch", c.pitch);
         host.processor->setParameterById ("reverse", c.reverse ? 1.0f : 0.0f);
+        host.processor->setParameterById ("compOn", 0.0f);
 
         // One hit on beat 0 with a gate of three beats, made for the default pattern and length.
         HitEvent hit;
@@ -486,12 +489,14 @@ TEST (BlockProcessing, jumpIntoALongHitPlaysItFromTheMatchingPoint)
         // The ramp's value is proportional to the frame read; its slope gives the factor.
         const double rate = std::pow (2.0, c.pitch / 12.0);
         const double step = c.reverse ? -rate : rate;
-        const int i1 = 100, i2 = 500; // past the short fade-in
+        // Past the short fade-in and the look-ahead, before the leveller's first guess 4 ms in.
+        const int latency = host.processor->getLatencySamples();
+        const int i1 = latency + 80, i2 = latency + 180;
         const double perFrame = (out[(size_t) i2] - out[(size_t) i1]) / ((i2 - i1) * step);
         ASSERT_GT (perFrame, 0.0);
 
         const double elapsedFrames = 48000.0 * rate;
-        const double expected = (c.reverse ? frames - 1 - elapsedFrames : elapsedFrames) + step * i1;
+        const double expected = (c.reverse ? frames - 1 - elapsedFrames : elapsedFrames) + step * (i1 - latency);
         EXPECT_NEAR (out[(size_t) i1] / perFrame, expected, 20.0);
     }
 }
@@ -522,7 +527,7 @@ TEST (BlockProcessing, jumpJustAfterAShortHitStillStartsIt)
         const auto found = onsets (host.run (1));
 
         if (c.starts)
-            EXPECT_EQ (found, std::vector<int> { 0 });
+            EXPECT_EQ (found, std::vector<int> { host.processor->getLatencySamples() });
         else
             EXPECT_TRUE (found.empty());
     }
@@ -540,7 +545,8 @@ TEST (BlockProcessing, noteOnWhileStoppedPlaysTheBuildFromItsStart)
     const auto more = host.run (1, &second);
     out.insert (out.end(), more.begin(), more.end());
 
-    EXPECT_EQ (onsets (out), (std::vector<int> { 0, 24000, 30720 + 200 }));
+    const int latency = host.processor->getLatencySamples();
+    EXPECT_EQ (onsets (out), (std::vector<int> { latency, 24000 + latency, 30720 + 200 + latency }));
     EXPECT_NEAR (host.processor->freeRunBeat, (host.blockSize - 200) * host.beatsPerSample(), 1.0e-12);
     EXPECT_EQ (host.processor->heldNotes, 2);
 }
@@ -635,6 +641,7 @@ TEST (BlockProcessing, midiOnlyVoiceBusIsOpenOnlyWhileANoteIsHeld)
     Host host;
     host.processor->publishSampleData (0, makeTone(), "test:tone");
     host.processor->setParameterById ("pattern", 20.0f);
+    host.processor->setParameterById ("compOn", 0.0f);
     host.playHead.playing = true;
     const float level = host.run (1).back(); // the voice of the hit on beat 0
     ASSERT_GT (level, 0.0f);
@@ -757,7 +764,7 @@ TEST (Engine, aChunkCrossingTheEndStartsTheNextPassOnTheRightSample)
     const std::vector<float> left (buffer.getReadPointer (0), buffer.getReadPointer (0) + 1000);
     const auto found = onsets (left);
     ASSERT_FALSE (found.empty());
-    EXPECT_EQ (found.front(), 240);
+    EXPECT_EQ (found.front(), 240 + engine.getLookAheadSamples());
 }
 
 TEST (Engine, midiOnlyGateOpensIn1msAndClosesIn12ms)
@@ -769,7 +776,10 @@ TEST (Engine, midiOnlyGateOpensIn1msAndClosesIn12ms)
     EngineSettings settings;
     settings.slots[0].level = 0.8f;
     settings.midiOnly = true;
+    settings.autoLevelOn = false;
+    settings.compOn = false;
     LaneTables lanes;
+    const int latency = engine.getLookAheadSamples();
 
     const auto render = [&] (int count, bool held) {
         settings.midiHeld = held;
@@ -790,16 +800,16 @@ TEST (Engine, midiOnlyGateOpensIn1msAndClosesIn12ms)
     const auto closing = render (2048, false);
 
     for (const int k : { 0, 47, 143 })
-        EXPECT_NEAR (opening[(size_t) k] / level, 1.0 - std::exp (-(k + 1) / 48.0), 1.0e-3) << k;
+        EXPECT_NEAR (opening[(size_t) (k + latency)] / level, 1.0 - std::exp (-(k + 1) / 48.0), 1.0e-3) << k;
 
     for (const int k : { 0, 575, 1151 })
-        EXPECT_NEAR (closing[(size_t) k] / level, std::exp (-(k + 1) / 576.0), 1.0e-3) << k;
+        EXPECT_NEAR (closing[(size_t) (k + latency)] / level, std::exp (-(k + 1) / 576.0), 1.0e-3) << k;
 
     // With MIDI-only off the gate reopens in 1 ms and rests at exactly 1.
     settings.midiOnly = false;
-    const double closed = closing.back() / level;
     const auto reopened = render (1024, false);
-    EXPECT_NEAR (reopened[47] / level, 1.0 - (1.0 - closed) * std::exp (-48.0 / 48.0), 1.0e-3);
+    const double closed = reopened[(size_t) (latency - 1)] / level; // the last sample of the closing call
+    EXPECT_NEAR (reopened[(size_t) (47 + latency)] / level, 1.0 - (1.0 - closed) * std::exp (-48.0 / 48.0), 1.0e-3);
     EXPECT_EQ (reopened.back(), level);
 }
 
@@ -824,11 +834,15 @@ TEST (Engine, dropGapSilencesTheLastBeatOrFadesTheVoicesWithGapTail)
         settings.dropGap = 1.0;
         settings.gapTail = gapTail;
         settings.slots[0].level = 0.8f;
+        settings.autoLevelOn = false;
+        settings.compOn = false;
+        settings.limOn = false;
         LaneTables lanes;
 
         juce::AudioBuffer<float> buffer (2, barEnd + 512);
         engine.render (buffer, 0, buffer.getNumSamples(), 0.0, bpm, true, settings, lanes, nullptr, 0.0);
-        const float* out = buffer.getReadPointer (0);
+        const int latency = engine.getLookAheadSamples();
+        const float* out = buffer.getReadPointer (0) + latency;
 
         // The voices of beats 0, 1 and 2 are still sounding when the gap begins.
         const float before = out[gapStart - 1];
@@ -836,10 +850,13 @@ TEST (Engine, dropGapSilencesTheLastBeatOrFadesTheVoicesWithGapTail)
 
         if (! gapTail)
         {
-            for (int i = gapStart; i < barEnd; ++i)
+            // The output gain ramps down over 5 ms (240 samples) and up again from the next pass.
+            EXPECT_NEAR (out[gapStart + 119] / before, 0.5, 1.0e-3);
+
+            for (int i = gapStart + 239; i < barEnd; ++i)
                 ASSERT_EQ (out[i], 0.0f) << i;
 
-            EXPECT_GT (out[barEnd], 0.0f); // the next pass sounds at once
+            EXPECT_GT (out[barEnd], 0.0f);
         }
         else
         {
