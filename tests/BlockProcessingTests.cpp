@@ -67,6 +67,7 @@ namespace
             processor->setRateAndBufferSizeDetails (rate, block);
             processor->prepareToPlay (rate, block);
             processor->publishSampleData (0, makeClick(), "test:click");
+            testing_support::setNeutralLanes (*processor);
         }
 
         /** Renders numBlocks blocks, moving the transport on, and returns the left channel.
@@ -467,6 +468,8 @@ TEST (BlockProcessing, jumpIntoALongHitPlaysItFromTheMatchingPoint)
         host.processor->setParameterById ("s0Pitch", c.pitch);
         host.processor->setParameterById ("reverse", c.reverse ? 1.0f : 0.0f);
         host.processor->setParameterById ("compOn", 0.0f);
+        // A long hit lifts the voice bus to 2.5: the ramp would reach the limiter's ceiling.
+        host.processor->setParameterById ("limOn", 0.0f);
 
         // One hit on beat 0 with a gate of three beats, made for the default pattern and length.
         HitEvent hit;
@@ -778,8 +781,16 @@ TEST (Engine, midiOnlyGateOpensIn1msAndClosesIn12ms)
     settings.midiOnly = true;
     settings.autoLevelOn = false;
     settings.compOn = false;
-    LaneTables lanes;
+    settings.limOn = false;
+    const auto lanes = testing_support::neutralLaneTables();
     const int latency = engine.getLookAheadSamples();
+
+    // One hit over the whole build keeps the voice-bus gain steady, so only the gate moves.
+    auto steady = std::make_shared<tvx::CustomPattern>();
+    steady->hits = { HitEvent { 0.0, 32.0, 1.0f } };
+    steady->pattern = settings.pattern;
+    steady->bars = settings.bars;
+    engine.setCustomPattern (steady);
 
     const auto render = [&] (int count, bool held) {
         settings.midiHeld = held;

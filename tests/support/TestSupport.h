@@ -13,4 +13,11 @@ namespace testing_support
 
     /** A fresh processor of this build's edition, as a host creates one. */
     std::unique_ptr<TavelikAudioProcessor> makeProcessor();
+
+    /** Lane tables at which no lane changes the sound: every lane at its neutral value. */
+    LaneTables neutralLaneTables();
+
+    /** Gives a processor neutral lanes with the Dry/Wet Line off, so that a test hears its
+        parameters and voices and not the sweeps of whatever preset the processor started with. */
+    void setNeutralLanes (TavelikAudioProcessor& processor);
 }
