@@ -2,8 +2,8 @@
 
 #include "content/SampleData.h"
 #include "engine/ChunkValues.h"
-#include "engine/Effects.h"
 #include "engine/Dynamics.h"
+#include "engine/Effects.h"
 #include "engine/EngineSettings.h"
 #include "engine/HitLists.h"
 #include "engine/LaneTables.h"
