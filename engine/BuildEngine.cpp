@@ -38,6 +38,7 @@ void BuildEngine::prepare (double newSampleRate, int maxBlock)
     // Chop rows: prepare
 
     // Input path: prepare
+    inputPath.prepare (sampleRate);
 
     // Output stage: prepare
 
@@ -62,6 +63,7 @@ void BuildEngine::reset()
     // Chop rows: reset
 
     // Input path: reset
+    inputPath.reset();
 
     // Output stage: reset
 }
@@ -145,6 +147,7 @@ void BuildEngine::render (juce::AudioBuffer<float>& buffer, int start, int count
     const auto sampleData = slotPointers();
 
     // Per-call values: input choice, crossovers, filter, effect, chop and output settings
+    const bool inputUsed = inputPath.begin (input, start, count, settings);
 
     for (int k = 0; k < count; k += maxChunk)
     {
@@ -196,6 +199,11 @@ void BuildEngine::render (juce::AudioBuffer<float>& buffer, int start, int count
         voices.applyHitEnvelope (chunkLeft, chunkRight, n, position, increment, length, settings, running, hits);
 
         // Input path
+        // The PITCH row's rate factor takes the place of 1.0 once the chop rows give one.
+        if (inputUsed)
+            inputPath.process ({ k, n, position, increment, length, gapStart, values.pitchSemitones, 1.0, running,
+                                 frozenPosition >= 0.0 },
+                               settings, hits, inputFadeSamples);
 
         // Global LFO on the filter, voice-bus gain, input mix, filters, filter mix and fade
 

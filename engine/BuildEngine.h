@@ -4,6 +4,7 @@
 #include "engine/ChunkValues.h"
 #include "engine/EngineSettings.h"
 #include "engine/HitLists.h"
+#include "engine/InputPath.h"
 #include "engine/LaneTables.h"
 #include "engine/Patterns.h"
 #include "engine/Voices.h"
@@ -133,6 +134,7 @@ private:
     // Chop rows, capture ring and tape stop state
 
     // Input path state
+    InputPath inputPath;
 
     // Output stage and dynamics state
 };
