@@ -62,7 +62,7 @@ namespace
 
                 filters.setVoiceBusTarget (2.0f, false);
                 filters.setAmounts (values.hpAmount, values.lpAmount, false);
-                filters.process (left, right, n, nullptr, nullptr);
+                filters.process (left, right, n, nullptr, nullptr, 0.0f);
 
                 if (call.split)
                     splitter.splitChunk (left, right, n, bus);

@@ -45,6 +45,7 @@ void BuildEngine::prepare (double newSampleRate, int maxBlock)
     chopStage.prepare (sampleRate);
 
     // Input path: prepare
+    inputPath.prepare (sampleRate);
 
     // Output stage: prepare
     outputStage.prepare (sampleRate, maxBlock, lookAheadSamples);
@@ -75,6 +76,7 @@ void BuildEngine::reset()
     chopStage.reset();
 
     // Input path: reset
+    inputPath.reset();
 
     // Output stage: reset
     outputStage.reset();
@@ -134,6 +136,7 @@ void BuildEngine::render (juce::AudioBuffer<float>& buffer, int start, int count
     const auto sampleData = slotPointers();
 
     // Per-call values: input choice, crossovers, filter, effect, chop and output settings
+    const bool inputUsed = inputPath.begin (input, start, count, settings);
     const double tapeStopStart = ChopStage::tapeStopStartFor (settings, gapStart);
     effectSplitter.setCrossovers (settings.bandLow, settings.bandHigh);
     const auto effectCall = effectCallFor (settings, beatsPerSample, sampleRate);
@@ -193,12 +196,16 @@ void BuildEngine::render (juce::AudioBuffer<float>& buffer, int start, int count
         voices.applyHitEnvelope (chunkLeft, chunkRight, n, position, increment, length, settings, running, hits);
 
         // Input path
+        if (inputUsed)
+            inputPath.process ({ k, n, position, increment, length, gapStart, values.pitchSemitones, chopRate, running,
+                                 frozenPosition >= 0.0 },
+                               settings, hits, inputFadeSamples);
 
         // Global LFO on the filter, voice-bus gain, input mix, filters, filter mix and fade
-        // The chunk's lp closing amount already carries the global LFO's filter target. The input
-        // path hands its samples of the chunk to the filters in place of the two nulls.
+        // The chunk's lp closing amount already carries the global LFO's filter target.
         sweepFilters.setAmounts (values.hpAmount, values.lpAmount, firstRender);
-        sweepFilters.process (chunkLeft, chunkRight, n, nullptr, nullptr);
+        sweepFilters.process (chunkLeft, chunkRight, n, inputUsed ? inputPath.getLeft() : nullptr,
+                              inputUsed ? inputPath.getRight() : nullptr, settings.inputLevel);
 
         // DECAY / MUTE / RELEASE row
         chopStage.applyDecayRow (chopChunk, settings, chunkLeft, chunkRight, n);

@@ -6,6 +6,7 @@
 #include "engine/Effects.h"
 #include "engine/EngineSettings.h"
 #include "engine/HitLists.h"
+#include "engine/InputPath.h"
 #include "engine/LaneTables.h"
 #include "engine/Modulation.h"
 #include "engine/Patterns.h"
@@ -198,6 +199,7 @@ private:
     ChopStage chopStage;
 
     // Input path state
+    InputPath inputPath;
 
     // Output stage and dynamics state
     OutputStage outputStage;

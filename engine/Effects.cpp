@@ -319,7 +319,7 @@ void SweepFilters::setAmounts (float hpAmount, float lpClosing, bool firstChunk)
 }
 
 void SweepFilters::process (float* left, float* right, int count, const float* inputLeft,
-                            const float* inputRight) noexcept
+                            const float* inputRight, float inputLevel) noexcept
 {
     for (int i = 0; i < count; ++i)
     {
@@ -330,9 +330,13 @@ void SweepFilters::process (float* left, float* right, int count, const float* i
         for (int c = 0; c < (right != nullptr ? 2 : 1); ++c)
         {
             float& sample = c == 0 ? left[i] : right[i];
-            const float* input = c == 0 ? inputLeft : inputRight;
+            float input = 0.0f;
 
-            const float x = sample * voiceGain + (input != nullptr ? input[i] : 0.0f);
+            // The input joins after the voice-bus gain; a mono output takes both input sides.
+            if (inputLeft != nullptr)
+                input = (right != nullptr ? (c == 0 ? inputLeft[i] : inputRight[i]) : (inputLeft[i] + inputRight[i]) * 0.5f) * inputLevel;
+
+            const float x = sample * voiceGain + input;
             const float y = highPass.processSample (c, lowPass.processSample (c, x));
             sample = (x + (y - x) * mix) * fade;
         }

@@ -185,7 +185,10 @@ public:
 
     /** Scales the voices by the voice-bus gain, adds the input (null when there is none) and
         runs the filters. right and inputRight may be null for a mono buffer. */
-    void process (float* left, float* right, int count, const float* inputLeft, const float* inputRight) noexcept;
+    /** Voices times the voice-bus gain, plus the chunk's input at its level (both sides, or
+        none), through the filters, their mix and fade. */
+    void process (float* left, float* right, int count, const float* inputLeft, const float* inputRight,
+                  float inputLevel) noexcept;
 
     float getHighPassCutoff() const noexcept { return highPass.getCutoffFrequency(); }
     float getLowPassCutoff() const noexcept { return lowPass.getCutoffFrequency(); }

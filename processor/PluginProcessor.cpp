@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 
+#include "engine/NotePatterns.h"
 #include "processor/ChoiceLists.h"
 
 juce::AudioProcessor::BusesProperties TavelikAudioProcessor::createBuses()
@@ -35,7 +36,7 @@ TavelikAudioProcessor::TavelikAudioProcessor()
     takeLanesFromFirstPreset();
 
     // Note pattern 0 goes to both engines directly: no block can be processing yet.
-    notePattern = std::make_shared<tvx::NotePattern>();
+    notePattern = builtInNotes (0);
     engineA.setNotePattern (notePattern);
     engineB.setNotePattern (notePattern);
 

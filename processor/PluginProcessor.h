@@ -250,6 +250,42 @@ public:
     //==============================================================================
     // Custom hits, note patterns and the step sequence (message thread)
 
+    /** The hits in force: the user's when they were made for the current rate pattern and bar
+        count, else the generated ones; finished, without melody mapping or swing. */
+    std::vector<HitEvent> currentHits() const;
+    bool hasCustomHits() const;
+
+    /** Makes the list the user's hits for the current rate pattern and bar count. */
+    void setCustomHits (std::vector<HitEvent> hits);
+    void clearCustomHits();
+    void editHitsInRange (double fromBeat, double toBeat, double gridStep, bool add);
+
+    /** One hit held over the whole build up to the drop gap. */
+    void setOneLongHit();
+    int hitIndexAt (double beat, double maxDistance) const;
+
+    /** Which of numSteps sequencer steps carry hits before the drop gap. */
+    std::vector<bool> hitStepBits (int numSteps) const;
+
+    void selectMelodySteps (int number);
+    void setSeqStep (int index, int semitones);
+    void rotateSequence (int shift);
+
+    /** Stores one step as read from a state, preset or file, held to -24..24; indexes outside
+        0..15 store nothing. Marks nothing as edited. */
+    void storeSequenceStep (int index, int semitones);
+
+    void selectBuiltInNotes (int number);
+
+    /** Installs an edited, imported or converted melody, limited to what can play. */
+    void applyNotePattern (const tvx::NotePattern& pattern);
+    void armMidiCapture (bool on);
+
+    /** Turns a finished capture into the note pattern; true when it gave at least one note. */
+    bool commitCapturedNotes();
+    void hitsToNotes();
+    void notesToHits();
+
     //==============================================================================
     // Factory presets (message thread)
 

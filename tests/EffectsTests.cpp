@@ -41,7 +41,7 @@ namespace
 
                 filters.setVoiceBusTarget (1.0f, firstChunk);
                 filters.setAmounts (values.hpAmount, values.lpAmount, firstChunk);
-                filters.process (left, right, n, nullptr, nullptr);
+                filters.process (left, right, n, nullptr, nullptr, 0.0f);
 
                 if (call.split)
                     splitter.splitChunk (left, right, n, bus);
@@ -305,7 +305,7 @@ TEST (SweepFilters, passAndStopTheBandsTheirAmountsSet)
 
         auto buffer = sine (2, 24000, c.hz);
         juce::AudioBuffer<float> input (buffer);
-        filters.process (buffer.getWritePointer (0), buffer.getWritePointer (1), 24000, nullptr, nullptr);
+        filters.process (buffer.getWritePointer (0), buffer.getWritePointer (1), 24000, nullptr, nullptr, 0.0f);
 
         const double gain = rms (buffer.getReadPointer (1), 12000, 24000) / rms (input.getReadPointer (1), 12000, 24000);
         EXPECT_GE (gain, c.minGain);
@@ -321,13 +321,13 @@ TEST (SweepFilters, fadeOutOfThePathAt30msAndToSilenceAt20ms)
     filters.setAmounts (0.6f, 0.3f, true);
 
     auto warmUp = sine (2, 4800, 3000.0);
-    filters.process (warmUp.getWritePointer (0), warmUp.getWritePointer (1), 4800, nullptr, nullptr);
+    filters.process (warmUp.getWritePointer (0), warmUp.getWritePointer (1), 4800, nullptr, nullptr, 0.0f);
 
     // Both amounts back at 0: after 30 ms the filters are out of the path.
     filters.setAmounts (0.0f, 0.0f, false);
     auto buffer = sine (2, 4800, 3000.0);
     const juce::AudioBuffer<float> input (buffer);
-    filters.process (buffer.getWritePointer (0), buffer.getWritePointer (1), 4800, nullptr, nullptr);
+    filters.process (buffer.getWritePointer (0), buffer.getWritePointer (1), 4800, nullptr, nullptr, 0.0f);
 
     EXPECT_NE (buffer.getSample (0, 100), input.getSample (0, 100));
     for (int i = 1440; i < 4800; ++i)
@@ -336,7 +336,7 @@ TEST (SweepFilters, fadeOutOfThePathAt30msAndToSilenceAt20ms)
     // An hp amount of 1 puts the high-pass at its top and fades to silence within 20 ms.
     filters.setAmounts (1.0f, 0.0f, false);
     EXPECT_FLOAT_EQ (filters.getHighPassCutoff(), 20000.0f);
-    filters.process (buffer.getWritePointer (0), buffer.getWritePointer (1), 4800, nullptr, nullptr);
+    filters.process (buffer.getWritePointer (0), buffer.getWritePointer (1), 4800, nullptr, nullptr, 0.0f);
 
     for (int i = 960; i < 4800; ++i)
         ASSERT_EQ (buffer.getSample (0, i), 0.0f) << i;
@@ -358,7 +358,7 @@ TEST (SweepFilters, voiceBusGainRampsOver80msAndLeavesTheInputAlone)
     constexpr int length = 4800;
     std::vector<float> left (length, 1.0f), right (length, 1.0f), input (length, 0.25f);
     filters.setVoiceBusTarget (0.5f, false);
-    filters.process (left.data(), right.data(), length, input.data(), input.data());
+    filters.process (left.data(), right.data(), length, input.data(), input.data(), 1.0f);
 
     EXPECT_NEAR (left[0], 2.0f + 0.25f, 1.0e-3f);     // the first step of the ramp
     EXPECT_NEAR (left[1919], 1.25f + 0.25f, 1.0e-3f); // halfway through 80 ms
