@@ -4,6 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -230,6 +232,120 @@ EngineSettings presetToSettings (const FactoryPreset& preset)
         s.bomber[(size_t) k] = { ((preset.fxBits >> k) & 1) != 0, 0.0f, bomberTops[(size_t) k] };
 
     return s;
+}
+
+void finishPresetLanes (EngineSettings& s, LaneTables& t)
+{
+    constexpr int size = LaneTables::laneSize;
+    const auto* build = t.values[lanes::build];
+
+    // A lane LFO on the build line, or a wobbling pitch or pan lane, would be frozen into the
+    // tables by the multiply, so those presets keep the build line live instead.
+    const bool multiply = t.masterOn && ! s.laneLfos[lanes::build].on
+                          && ! (t.on[lanes::pitch] && s.laneLfos[lanes::pitch].on)
+                          && ! (t.on[lanes::pan] && s.laneLfos[lanes::pan].on);
+
+    if (multiply)
+    {
+        for (int lane = lanes::pitch; lane <= lanes::lfoDepth; ++lane)
+        {
+            if (! t.on[lane])
+                continue;
+
+            auto* v = t.values[lane];
+
+            for (int j = 0; j < size; ++j)
+            {
+                if (lane == lanes::vol)
+                    v[j] = v[j] < 0.04f ? v[j] : (v[j] - 0.04f) * build[j] + 0.04f;
+                else if (lane == lanes::pitch || lane == lanes::pan)
+                    v[j] = (v[j] - 0.5f) * build[j] + 0.5f;
+                else
+                    v[j] *= build[j];
+            }
+
+            t.custom[lane] = true;
+        }
+
+        t.masterOn = false;
+    }
+
+    const auto scaleLane = [&t] (int lane, float amount) {
+        for (auto& v : t.values[lane])
+            v *= amount;
+
+        t.custom[lane] = true;
+    };
+
+    if (t.on[lanes::reverb])
+        scaleLane (lanes::reverb, s.reverb);
+
+    if (t.on[lanes::delay])
+    {
+        scaleLane (lanes::delay, s.delay);
+
+        for (auto& v : t.values[lanes::delay])
+            v = std::pow (juce::jlimit (0.0f, 1.0f, v), 1.3333334f);
+    }
+
+    if (t.on[lanes::width])
+        scaleLane (lanes::width, s.width);
+
+    // With only one filter lane on, that filter carries the whole sweep, so it gets at least
+    // 0.9 of its range rather than the preset's smaller depth.
+    const bool bothFilters = t.on[lanes::hp] && t.on[lanes::lp];
+    const auto hpAmount = bothFilters ? s.hp : std::max (s.hp, 0.9f);
+    const auto lpAmount = bothFilters ? s.lp : std::max (s.lp, 0.9f);
+
+    if (t.on[lanes::hp])
+        scaleLane (lanes::hp, hpAmount);
+
+    if (t.on[lanes::lp])
+    {
+        for (auto& v : t.values[lanes::lp])
+            v = 1.0f - (1.0f - v) * lpAmount;
+
+        t.custom[lanes::lp] = true;
+    }
+
+    s.lp = s.hp = s.width = s.delay = s.reverb = 1.0f;
+
+    softenLanes (s, t);
+
+    // The width lane is normalised to 0.5..1 (normaliseWidthLane) here once the lane
+    // operations exist.
+
+    if (! t.custom[lanes::hitRate])
+    {
+        for (int j = 0; j < size; ++j)
+        {
+            const double x = t.masterOn ? (double) build[j] : juce::jlimit (0.0, 1.0, (double) j / (double) (size - 1));
+            t.values[lanes::hitRate][j] = (float) juce::jlimit (0.0, 1.0, (double) s.hitFrom + (double) (s.hitTo - s.hitFrom) * x);
+        }
+
+        t.custom[lanes::hitRate] = true;
+    }
+}
+
+void softenLanes (EngineSettings& s, LaneTables& t)
+{
+    constexpr float soften = 0.85f;
+
+    for (auto& v : t.values[lanes::hp])
+        v *= soften;
+
+    for (auto& v : t.values[lanes::lp])
+        v = 1.0f - (1.0f - v) * soften;
+
+    for (int target : { 1, 2 }) // the hp and lp BOMBER targets
+    {
+        s.bomber[(size_t) target].from *= soften;
+        s.bomber[(size_t) target].to *= soften;
+    }
+
+    for (auto& mod : s.mods)
+        if (mod.target == 0 || mod.target == 1) // "HP Sweep" and "LP (darker)"
+            mod.depth *= soften;
 }
 
 void applyPreset (const FactoryPreset& preset, LaneTables& tables)

@@ -125,5 +125,14 @@ const std::vector<FactoryPreset>& factoryPresets();
 /** The engine settings a preset defines, on top of a default-constructed record. */
 EngineSettings presetToSettings (const FactoryPreset& preset);
 
+/** After the lanes are resolved: multiplies the switched-on lanes by the build line where the
+    preset asks for it, bakes the reverb, echo, width, hp and lp depths into their lanes (the
+    depths become 1), softens the filters and fills the hit-rate lane unless it is drawn. */
+void finishPresetLanes (EngineSettings& settings, LaneTables& tables);
+
+/** Takes 15 % off the hp and lp sweeps: their lanes (whatever their flags), their BOMBER
+    ranges and the MOD LFOs aimed at them. */
+void softenLanes (EngineSettings& settings, LaneTables& tables);
+
 /** Renders a preset's lanes, flags and sidechain shapes into tables. */
 void applyPreset (const FactoryPreset& preset, LaneTables& tables);

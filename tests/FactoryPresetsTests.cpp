@@ -10,6 +10,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -1514,4 +1515,216 @@ TEST (FactoryPresetTable, freeChoicesMatchTheirGolden)
 
     for (size_t i = 0; i < presets().size(); ++i)
         EXPECT_EQ (freeChoices (presets()[i]), golden[i]) << presets()[i].name;
+}
+
+//==============================================================================
+namespace
+{
+    std::unique_ptr<LaneTables> makeTables()
+    {
+        auto t = std::make_unique<LaneTables>();
+
+        for (int j = 0; j < LaneTables::laneSize; ++j)
+            t->values[lanes::build][j] = (float) j / (float) (LaneTables::laneSize - 1);
+
+        return t;
+    }
+
+    void fillLane (LaneTables& t, int lane, float value, bool on)
+    {
+        std::fill (std::begin (t.values[lane]), std::end (t.values[lane]), value);
+        t.on[lane] = on;
+    }
+
+    float rampAt (int j)
+    {
+        return (float) j / (float) (LaneTables::laneSize - 1);
+    }
+}
+
+TEST (FinishPresetLanes, multipliesSwitchedOnLanesByTheBuildLine)
+{
+    auto t = makeTables();
+    t->masterOn = true;
+    fillLane (*t, lanes::pitch, 0.75f, true);
+    fillLane (*t, lanes::gate, 1.0f, true);
+    fillLane (*t, lanes::pan, 0.5f, false);
+    fillLane (*t, lanes::lfoRate, 0.7f, true);
+
+    // The vol lane keeps what is below its floor of 0.04 and scales the rest above it.
+    for (int j = 0; j < LaneTables::laneSize; ++j)
+        t->values[lanes::vol][j] = j % 2 == 0 ? 0.02f : 1.0f;
+
+    t->on[lanes::vol] = true;
+
+    EngineSettings s;
+    finishPresetLanes (s, *t);
+
+    EXPECT_FALSE (t->masterOn);
+
+    for (int j : { 0, 1, 300, 511, 1022, 1023 })
+    {
+        SCOPED_TRACE (j);
+        const auto b = rampAt (j);
+        EXPECT_NEAR (t->values[lanes::pitch][j], 0.25f * b + 0.5f, 1.0e-6f);
+        EXPECT_NEAR (t->values[lanes::gate][j], b, 1.0e-6f);
+        EXPECT_NEAR (t->values[lanes::vol][j], j % 2 == 0 ? 0.02f : 0.96f * b + 0.04f, 1.0e-6f);
+        EXPECT_FLOAT_EQ (t->values[lanes::pan][j], 0.5f);
+        EXPECT_FLOAT_EQ (t->values[lanes::lfoRate][j], 0.7f) << "only lanes 1..10 follow the build line";
+
+        // With the build line baked in, the hit rate ramps over the plain position.
+        EXPECT_NEAR (t->values[lanes::hitRate][j], 1.0f / 3.0f + (5.0f / 9.0f - 1.0f / 3.0f) * b, 1.0e-6f);
+    }
+
+    EXPECT_TRUE (t->custom[lanes::pitch]);
+    EXPECT_TRUE (t->custom[lanes::gate]);
+    EXPECT_TRUE (t->custom[lanes::vol]);
+    EXPECT_FALSE (t->custom[lanes::pan]);
+    EXPECT_TRUE (t->custom[lanes::hitRate]);
+}
+
+TEST (FinishPresetLanes, keepsTheBuildLineLiveWhenALaneLfoWouldBeFrozen)
+{
+    struct Case
+    {
+        const char* what;
+        int lfoLane;
+        bool laneOn, multiplies;
+    };
+
+    const Case cases[] = {
+        { "build lane LFO", lanes::build, false, false },
+        { "pitch lane on with its LFO", lanes::pitch, true, false },
+        { "pan lane on with its LFO", lanes::pan, true, false },
+        { "pitch LFO on a lane that is off", lanes::pitch, false, true },
+        { "LFO on another lane", lanes::lfoDepth, true, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto t = makeTables();
+        t->masterOn = true;
+        fillLane (*t, lanes::width, 1.0f, false);
+        fillLane (*t, lanes::gate, 1.0f, true);
+
+        if (c.lfoLane != lanes::build)
+            fillLane (*t, c.lfoLane, 0.5f, c.laneOn);
+
+        EngineSettings s;
+        s.laneLfos[(size_t) c.lfoLane].on = true;
+        finishPresetLanes (s, *t);
+
+        EXPECT_EQ (t->masterOn, ! c.multiplies);
+        EXPECT_NEAR (t->values[lanes::gate][256], c.multiplies ? rampAt (256) : 1.0f, 1.0e-6f);
+
+        // Without the multiply the hit rate follows the build line itself.
+        const auto x = c.multiplies ? rampAt (700) : t->values[lanes::build][700];
+        EXPECT_NEAR (t->values[lanes::hitRate][700], s.hitFrom + (s.hitTo - s.hitFrom) * x, 1.0e-6f);
+    }
+}
+
+TEST (FinishPresetLanes, bakesTheDepthsIntoTheirLanes)
+{
+    auto t = makeTables();
+    fillLane (*t, lanes::reverb, 1.0f, true);
+    fillLane (*t, lanes::delay, 0.5f, true);
+    fillLane (*t, lanes::width, 1.0f, true);
+    fillLane (*t, lanes::hp, 1.0f, true);
+    fillLane (*t, lanes::lp, 0.0f, false);
+    t->values[lanes::delay][10] = 2.0f; // above 1 after the multiply: clamped before the power
+
+    EngineSettings s;
+    s.reverb = 0.4f;
+    s.delay = 0.6f;
+    s.width = 0.3f;
+    s.hp = 0.55f;
+    s.lp = 0.2f;
+    finishPresetLanes (s, *t);
+
+    EXPECT_FLOAT_EQ (t->values[lanes::reverb][5], 0.4f);
+    EXPECT_FLOAT_EQ (t->values[lanes::delay][5], std::pow (0.3f, 1.3333334f));
+    EXPECT_FLOAT_EQ (t->values[lanes::delay][10], 1.0f);
+    EXPECT_FLOAT_EQ (t->values[lanes::width][5], 0.3f);
+
+    // Only the hp lane is on, so it sweeps with at least 0.9 of its range, then softened.
+    EXPECT_FLOAT_EQ (t->values[lanes::hp][5], 0.9f * 0.85f);
+    EXPECT_FLOAT_EQ (t->values[lanes::lp][5], 0.15f) << "an off lp lane is only softened";
+
+    for (int lane : { lanes::reverb, lanes::delay, lanes::width, lanes::hp })
+        EXPECT_TRUE (t->custom[lane]) << lane;
+
+    EXPECT_FALSE (t->custom[lanes::lp]);
+
+    for (float depth : { s.reverb, s.delay, s.width, s.hp, s.lp })
+        EXPECT_FLOAT_EQ (depth, 1.0f) << "the depths now live in the lanes";
+
+    // With both filter lanes on, each uses the preset's own depth.
+    auto both = makeTables();
+    fillLane (*both, lanes::hp, 1.0f, true);
+    fillLane (*both, lanes::lp, 0.0f, true);
+    EngineSettings filters;
+    filters.hp = 0.55f;
+    filters.lp = 0.2f;
+    finishPresetLanes (filters, *both);
+
+    EXPECT_FLOAT_EQ (both->values[lanes::hp][5], 0.55f * 0.85f);
+    EXPECT_FLOAT_EQ (both->values[lanes::lp][5], 1.0f - (1.0f - (1.0f - 0.2f)) * 0.85f);
+    EXPECT_TRUE (both->custom[lanes::lp]);
+}
+
+TEST (FinishPresetLanes, leavesADrawnHitRateLaneAsDrawn)
+{
+    auto t = makeTables();
+    fillLane (*t, lanes::hitRate, 0.9f, false);
+    t->custom[lanes::hitRate] = true;
+
+    EngineSettings s;
+    finishPresetLanes (s, *t);
+
+    for (int j : { 0, 512, 1023 })
+        EXPECT_FLOAT_EQ (t->values[lanes::hitRate][j], 0.9f);
+
+    // An undrawn one is clamped to 0..1 however far its range reaches.
+    auto wide = makeTables();
+    EngineSettings far;
+    far.hitFrom = -0.5f;
+    far.hitTo = 1.5f;
+    finishPresetLanes (far, *wide);
+
+    EXPECT_FLOAT_EQ (wide->values[lanes::hitRate][0], 0.0f);
+    EXPECT_NEAR (wide->values[lanes::hitRate][512], -0.5f + 2.0f * rampAt (512), 1.0e-6f);
+    EXPECT_FLOAT_EQ (wide->values[lanes::hitRate][1023], 1.0f);
+}
+
+TEST (SoftenLanes, takesFifteenPercentOffEveryFilterSweep)
+{
+    auto t = makeTables();
+    fillLane (*t, lanes::hp, 1.0f, false);
+    fillLane (*t, lanes::lp, 0.0f, false);
+    fillLane (*t, lanes::reverb, 1.0f, false);
+
+    EngineSettings s;
+    s.bomber[1] = { true, 0.2f, 0.5f };
+    s.bomber[2] = { false, 0.0f, 0.5f };
+    s.bomber[3] = { true, 0.1f, 0.7f };
+    s.mods[0].target = 0;
+    s.mods[0].depth = 0.6f;
+    s.mods[1].target = 1;
+    s.mods[1].depth = -0.4f;
+    s.mods[2].target = 2;
+    s.mods[2].depth = 0.6f;
+
+    softenLanes (s, *t);
+
+    EXPECT_FLOAT_EQ (t->values[lanes::hp][100], 0.85f) << "even with the lane off";
+    EXPECT_FLOAT_EQ (t->values[lanes::lp][100], 0.15f);
+    EXPECT_FLOAT_EQ (t->values[lanes::reverb][100], 1.0f);
+    EXPECT_FLOAT_EQ (s.bomber[1].from, 0.17f);
+    EXPECT_FLOAT_EQ (s.bomber[1].to, 0.425f);
+    EXPECT_FLOAT_EQ (s.bomber[2].to, 0.425f);
+    EXPECT_FLOAT_EQ (s.bomber[3].to, 0.7f);
+    EXPECT_FLOAT_EQ (s.mods[0].depth, 0.51f);
+    EXPECT_FLOAT_EQ (s.mods[1].depth, -0.34f);
+    EXPECT_FLOAT_EQ (s.mods[2].depth, 0.6f);
 }
