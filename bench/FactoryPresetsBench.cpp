@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 namespace
 {
     // The table is built once, on the first call of factoryPresets, which the processor's
@@ -49,8 +51,36 @@ namespace
 
         state.SetItemsProcessed (state.iterations() * (int64_t) presets.size());
     }
+
+    // The lane passes of one conversion: every lane 1..10 on, so the multiply and all the
+    // depth baking run.
+    void finishLanesOfOnePreset (benchmark::State& state)
+    {
+        auto resolved = std::make_unique<LaneTables>();
+
+        for (int lane = 0; lane < LaneTables::numLanes; ++lane)
+            for (int j = 0; j < LaneTables::laneSize; ++j)
+                resolved->values[lane][j] = (float) j / (float) (LaneTables::laneSize - 1);
+
+        for (int lane = 1; lane <= 10; ++lane)
+            resolved->on[lane] = true;
+
+        resolved->masterOn = true;
+
+        const auto settings = presetToSettings (factoryPresets().front());
+        auto tables = std::make_unique<LaneTables>();
+
+        for (auto _ : state)
+        {
+            *tables = *resolved;
+            auto s = settings;
+            finishPresetLanes (s, *tables);
+            benchmark::DoNotOptimize (tables->values[13][512]);
+        }
+    }
 }
 
 BENCHMARK (buildFactoryPresetTable);
+BENCHMARK (finishLanesOfOnePreset);
 BENCHMARK (convertEveryPresetToSettings);
 BENCHMARK (chooseEverySampleForCategory);
