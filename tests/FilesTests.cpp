@@ -340,20 +340,26 @@ TEST (WavBounce, nothingToPlayAndUnwritableFolders)
     p->setParameterById ("s0Level", 1.0f);
     p->setParameterById ("length", 0.0f);
 
-    const auto bounces = userDataFolder ("Bounces");
-    const auto midi = userDataFolder ("MIDI");
-    bounces.setReadOnly (true);
-    midi.setReadOnly (true);
-
-    if (! bounces.hasWriteAccess())
+    // A plain file where the folders should be: nothing can be written under it, even as root.
+    for (const auto* name : { "Bounces", "MIDI" })
     {
-        const auto before = bounces.findChildFiles (juce::File::findFiles, false).size();
-        EXPECT_EQ (p->bounceToWav(), juce::File());
-        EXPECT_EQ (p->exportMidiFile (true), juce::File());
-        EXPECT_TRUE (p->itemStatusText.isNotEmpty());
-        EXPECT_EQ (bounces.findChildFiles (juce::File::findFiles, false).size(), before);
+        const auto folder = userDataFolder (name);
+        const auto aside = folder.getSiblingFile (juce::String (name) + "-aside");
+        ASSERT_TRUE (folder.moveFileTo (aside));
+        ASSERT_TRUE (folder.replaceWithText ("in the way"));
     }
 
-    bounces.setReadOnly (false);
-    midi.setReadOnly (false);
+    EXPECT_EQ (p->bounceToWav(), juce::File());
+    EXPECT_TRUE (p->itemStatusText.isNotEmpty());
+    EXPECT_EQ (p->exportMidiFile (true), juce::File());
+    EXPECT_TRUE (p->itemStatusText.isNotEmpty());
+
+    for (const auto* name : { "Bounces", "MIDI" })
+    {
+        const auto blocker = userDataRoot().getChildFile (name);
+        EXPECT_EQ (blocker.loadFileAsString(), "in the way");
+        EXPECT_EQ (blocker.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.wav").size(), 0);
+        blocker.deleteFile();
+        blocker.getSiblingFile (juce::String (name) + "-aside").moveFileTo (blocker);
+    }
 }
