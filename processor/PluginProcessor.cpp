@@ -50,6 +50,8 @@ TavelikAudioProcessor::TavelikAudioProcessor()
 
     if (edition::loadsStartupSound)
         loadBuiltinSample (0, 0);
+
+    rememberCleanState();
 }
 
 TavelikAudioProcessor::~TavelikAudioProcessor() = default;
@@ -110,17 +112,6 @@ void TavelikAudioProcessor::takeLanesFromFirstPreset()
         s.store (0);
 }
 
-void TavelikAudioProcessor::buildPresetLibrary()
-{
-    presetLibrary.clear();
-    presetLibrary.push_back ({ "INIT", "Init", PresetEntry::initKind, {} });
-
-    const auto& presets = factoryPresets();
-
-    for (size_t i = 0; i < presets.size(); ++i)
-        presetLibrary.push_back ({ presets[i].name, presets[i].category, (int) i, {} });
-}
-
 //==============================================================================
 const juce::String TavelikAudioProcessor::getName() const
 {
@@ -167,27 +158,6 @@ bool TavelikAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
 }
 
 //==============================================================================
-void TavelikAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    if (auto xml = apvts.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
-}
-
-void TavelikAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    auto xml = getXmlFromBinary (data, sizeInBytes);
-
-    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType()))
-        return;
-
-    for (auto* child : xml->getChildWithTagNameIterator ("PARAM"))
-        if (auto* param = apvts.getParameter (child->getStringAttribute ("id")))
-            if (child->hasAttribute ("value"))
-                setPlainValueNotifyingHost (*param, (float) child->getDoubleAttribute ("value"));
-
-    stateChangeCount.fetch_add (1);
-}
-
 //==============================================================================
 void TavelikAudioProcessor::setParameterById (const juce::String& id, float plainValue)
 {

@@ -8,6 +8,7 @@
 #include "engine/LaneTables.h"
 #include "engine/Lanes.h"
 #include "engine/Patterns.h"
+#include "processor/ItemFiles.h"
 #include "processor/ParamRef.h"
 #include "processor/ParameterLayout.h"
 
@@ -165,6 +166,79 @@ public:
 
     /** Index in the parameter list of the parameter with this ID; -1 when there is none. */
     int parameterIndexForId (const juce::String& id) const;
+
+    //==============================================================================
+    // State, host state, presets and undo (message thread, but for the host's state calls)
+
+    /** The whole state as an element: the full form, or the undo form without the performance
+        parameters and the preset identity. */
+    std::unique_ptr<juce::XmlElement> stateXml (bool forUndo) const;
+
+    /** Makes the live state from a state element; every value read is limited to its range. */
+    void restoreStateXml (const juce::XmlElement& state, bool keepThemeAndLocks);
+
+    void startMidiLearn (const juce::String& id);
+    juce::String learnTargetId() const;
+    int controllerForParameter (const juce::String& id) const;
+    void clearParameterControllers (const juce::String& id);
+
+    /** Copies every locked section back from the state taken before a preset load. */
+    void mergeLockedSections (const juce::XmlElement& saved);
+    static juce::StringArray lockSectionNames();
+
+    void listUserPresetFiles (const juce::File& folder, const juce::String& category);
+    juce::StringArray presetCategories() const;
+    juce::String currentPresetName() const;
+    juce::String currentPresetCategory() const;
+
+    /** Loads a library entry. A user file that is missing or is not a preset changes nothing,
+        stays not current and sets presetStatusText; returns false then. */
+    bool loadPreset (int index);
+    void stepPreset (int delta);
+    void loadRandomPreset();
+
+    /** Saves the current sound as a user preset. A name or category that cannot stay inside the
+        "Presets" folder is refused (presetStatusText says why); returns true when written. */
+    bool savePresetFile (const juce::String& name, const juce::String& category);
+    void applyFactoryPreset (int index);
+
+    /** A short text about the last preset load or save that failed, for the editor to show. */
+    juce::String presetStatusText;
+
+    juce::String stateText() const;
+    void rememberCleanState();
+    bool isStateModified() const;
+    juce::String currentUndoEntry() const;
+    void commitUndoStep();
+    bool undo();
+    bool redo();
+    void applyUndoEntry (const juce::String& entry);
+
+    //==============================================================================
+    // User item files, MIDI files and the WAV bounce (message thread). Loaders refuse a file
+    // that does not parse or has another root and change nothing then; every failure leaves a
+    // short text in itemStatusText.
+    bool savePattern (const juce::String& name);
+    bool loadPattern (const juce::File& file);
+    bool saveChops (const juce::String& name);
+    bool loadChops (const juce::File& file);
+    bool saveLine (int lane, const juce::String& name);
+    bool loadLine (int lane, const juce::File& file);
+    bool saveShaper (const juce::String& name);
+    bool loadShaper (const juce::File& file);
+
+    /** Writes the hits (true) or the sequence as a MIDI file in "MIDI"; an empty File when the
+        file could not be written whole. */
+    juce::File exportMidiFile (bool hits);
+    bool importMidiHits (const juce::File& file);
+    bool importMidiNotes (const juce::File& file);
+
+    /** Renders the build with its tails into a WAV file in "Bounces"; an empty File when no
+        slot sounds or the file could not be written whole. */
+    juce::File bounceToWav();
+    int addSampleLayer();
+
+    juce::String itemStatusText;
 
     //==============================================================================
     // Lane LFO operations (message thread)
@@ -418,6 +492,22 @@ private:
     bool captureMidiEvent (bool noteOn, int note, double beat);
     void finishMidiCapture (const BlockContext& block);
     void keepReleasesOfBusyBlock (const juce::MidiBuffer& midi) noexcept;
+
+    juce::String laneLfoEntryText (int lane) const;
+    void dropLanePoints (int lane);
+    void storeLaneTable (int lane, const float* values);
+    std::shared_ptr<tvx::CustomPattern> customPatternFromText (const juce::String& text) const;
+    void restoreCustomHits (const juce::XmlElement& state);
+    void restoreSequenceSteps (const juce::String& text);
+    void restoreSidechainShapes (const juce::XmlElement& state);
+    void restoreSlotFromState (int slot, const juce::String& reference, bool keepWhenUnknown);
+    void scaleParameter (const juce::String& id, float factor);
+    void copyBackParameters (const juce::XmlElement& saved, int group);
+    std::unique_ptr<juce::XmlElement> embeddedPresetFor (int factoryIndex) const;
+    void applyEmbeddedPreset (juce::XmlElement& state);
+    void resetToInit();
+    std::unique_ptr<juce::XmlElement> readItemFile (const juce::File& file, const char* rootTag);
+    bool saveItem (const itemKinds::Kind& kind, const juce::String& name, const juce::XmlElement& element);
     void applyReleasesOfBusyBlocks() noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TavelikAudioProcessor)

@@ -1,0 +1,497 @@
+#include "content/FactoryPresets.h"
+#include "engine/ChopPatterns.h"
+#include "engine/Lanes.h"
+#include "engine/ModPresets.h"
+#include "processor/ChoiceLists.h"
+#include "processor/ParameterLayout.h"
+#include "processor/PluginProcessor.h"
+#include "processor/Resources.h"
+#include "processor/StateXml.h"
+#include "processor/UserFolders.h"
+
+namespace
+{
+    const juce::String presetExtension = ".qzpreset";
+    const juce::String presetRootTag = "Tavelik";
+
+    // Parameters a preset change leaves alone: they belong to the performance and the host's
+    // set-up, not to the sound.
+    const char* const performanceParameters[] = { "trigMode", "trigThresh", "offset", "macroMode", "preview",
+                                                  "midiOnly", "tempo", "input", "fxMode", "startBar",
+                                                  "buildOn", "out", "build", "limOn", "ceiling" };
+
+    float initLaneValue (int lane)
+    {
+        switch (lane)
+        {
+            case lanes::build:
+            case lanes::lp:
+            case lanes::vol:
+            case lanes::lfoDepth:
+            case lanes::glitch:
+                return 1.0f;
+            case lanes::pitch:
+            case lanes::width:
+            case lanes::pan:
+                return 0.5f;
+            case lanes::lfoRate:
+                return 1.0f / 3.0f;
+            case lanes::hitRate:
+                return 2.0f / 9.0f;
+            default:
+                return 0.0f;
+        }
+    }
+
+    /** A name the user typed, made into a single file-name component that stays inside its
+        folder; empty when nothing usable is left. */
+    juce::String cleanedComponent (const juce::String& typed)
+    {
+        const auto cleaned = juce::File::createLegalFileName (typed.trim());
+
+        if (cleaned.containsOnly (".") || cleaned.containsAnyOf ("/\\"))
+            return {};
+
+        return cleaned;
+    }
+}
+
+//==============================================================================
+void TavelikAudioProcessor::buildPresetLibrary()
+{
+    const bool inRange = currentPresetIndex >= 0 && currentPresetIndex < (int) presetLibrary.size();
+    const auto rememberedName = currentPresetName();
+    const auto rememberedCategory = currentPresetCategory();
+    const bool wasUserEntry = inRange && presetLibrary[(size_t) currentPresetIndex].kind == PresetEntry::userFileKind;
+
+    presetLibrary.clear();
+    presetLibrary.push_back ({ "INIT", "Init", PresetEntry::initKind, {} });
+
+    const auto& presets = factoryPresets();
+
+    for (size_t i = 0; i < presets.size(); ++i)
+        presetLibrary.push_back ({ presets[i].name, presets[i].category, (int) i, {} });
+
+    const auto folder = userDataFolder ("Presets");
+    listUserPresetFiles (folder, "User");
+
+    auto subFolders = folder.findChildFiles (juce::File::findDirectories, false, "*");
+    std::sort (subFolders.begin(), subFolders.end(),
+               [] (const juce::File& a, const juce::File& b) { return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0; });
+
+    for (const auto& sub : subFolders)
+        listUserPresetFiles (sub, sub.getFileName());
+
+    if (wasUserEntry)
+        for (size_t i = 0; i < presetLibrary.size(); ++i)
+            if (presetLibrary[i].kind == PresetEntry::userFileKind && presetLibrary[i].name == rememberedName
+                && presetLibrary[i].category == rememberedCategory)
+                currentPresetIndex = (int) i;
+
+    currentPresetIndex = juce::jlimit (0, (int) presetLibrary.size() - 1, currentPresetIndex);
+}
+
+void TavelikAudioProcessor::listUserPresetFiles (const juce::File& folder, const juce::String& category)
+{
+    auto files = folder.findChildFiles (juce::File::findFiles, false, "*" + presetExtension);
+    std::sort (files.begin(), files.end(),
+               [] (const juce::File& a, const juce::File& b) { return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0; });
+
+    for (const auto& file : files)
+    {
+        const auto name = file.getFileNameWithoutExtension();
+        presetLibrary.push_back ({ name.isNotEmpty() ? name : file.getFileName(), category, PresetEntry::userFileKind, file });
+    }
+}
+
+juce::StringArray TavelikAudioProcessor::presetCategories() const
+{
+    juce::StringArray categories;
+
+    for (size_t i = 1; i < presetLibrary.size(); ++i)
+        categories.addIfNotAlreadyThere (presetLibrary[i].category);
+
+    categories.addIfNotAlreadyThere ("User");
+    return categories;
+}
+
+juce::String TavelikAudioProcessor::currentPresetName() const
+{
+    if (currentPresetIndex < 0 || currentPresetIndex >= (int) presetLibrary.size())
+        return "Init";
+
+    return presetLibrary[(size_t) currentPresetIndex].name;
+}
+
+juce::String TavelikAudioProcessor::currentPresetCategory() const
+{
+    if (currentPresetIndex < 0 || currentPresetIndex >= (int) presetLibrary.size())
+        return "User";
+
+    return presetLibrary[(size_t) currentPresetIndex].category;
+}
+
+//==============================================================================
+bool TavelikAudioProcessor::loadPreset (int index)
+{
+    if (index < 0 || index >= (int) presetLibrary.size())
+        return false;
+
+    const auto entry = presetLibrary[(size_t) index];
+    const auto old = stateXml (false);
+
+    if (entry.kind == PresetEntry::initKind)
+    {
+        resetToInit();
+    }
+    else if (entry.kind >= 0)
+    {
+        if (auto embedded = embeddedPresetFor (entry.kind))
+            applyEmbeddedPreset (*embedded);
+        else
+            applyFactoryPreset (entry.kind);
+    }
+    else
+    {
+        auto state = entry.file.existsAsFile() ? juce::parseXML (entry.file) : nullptr;
+
+        if (state == nullptr || ! state->hasTagName (presetRootTag))
+        {
+            // The old sound stays and stays current, so a broken file never passes for loaded.
+            presetStatusText = (state == nullptr ? "could not read preset: " : "not a Quenzel preset: ") + entry.file.getFileName();
+            return false;
+        }
+
+        restoreStateXml (*state, true);
+    }
+
+    presetStatusText = {};
+    currentPresetIndex = index;
+    mergeLockedSections (*old);
+    rememberCleanState();
+    stateChangeCount.fetch_add (1);
+    return true;
+}
+
+void TavelikAudioProcessor::stepPreset (int delta)
+{
+    const int n = (int) presetLibrary.size();
+
+    if (n > 0)
+        loadPreset ((n + currentPresetIndex + delta % n) % n);
+}
+
+void TavelikAudioProcessor::loadRandomPreset()
+{
+    const int n = (int) presetLibrary.size();
+
+    if (n == 0)
+        return;
+
+    juce::Random random;
+    int b = currentPresetIndex;
+
+    for (int draws = 0; draws < 50 && (b == currentPresetIndex || presetLibrary[(size_t) b].kind == PresetEntry::initKind); ++draws)
+        b = random.nextInt (n);
+
+    loadPreset (juce::jlimit (0, n - 1, b));
+}
+
+bool TavelikAudioProcessor::savePresetFile (const juce::String& name, const juce::String& category)
+{
+    const auto cleanName = cleanedComponent (name);
+
+    if (cleanName.isEmpty())
+    {
+        presetStatusText = "Please give the preset a name that can be a file name.";
+        return false;
+    }
+
+    const auto cleanCategory = juce::File::createLegalFileName (category.trim());
+    const auto root = userDataFolder ("Presets");
+    auto folder = root;
+
+    if (cleanCategory.isNotEmpty() && cleanCategory != "User")
+    {
+        const auto component = cleanedComponent (category);
+
+        if (component.isEmpty())
+        {
+            presetStatusText = "Please choose a category that can be a folder name.";
+            return false;
+        }
+
+        folder = root.getChildFile (component);
+    }
+
+    const auto file = folder.getChildFile (cleanName + presetExtension);
+
+    if (! file.isAChildOf (root) || (folder != root && ! folder.isAChildOf (root)))
+    {
+        presetStatusText = "Presets can only be saved inside the Presets folder.";
+        return false;
+    }
+
+    auto state = stateXml (false);
+    state->removeAttribute ("theme");
+    state->removeAttribute ("locks");
+    state->setAttribute ("presetName", cleanName);
+    state->setAttribute ("presetCategory", category);
+
+    if (! folder.createDirectory() || ! state->writeTo (file))
+    {
+        presetStatusText = "Could not write the preset file " + file.getFullPathName();
+        return false;
+    }
+
+    presetStatusText = {};
+    buildPresetLibrary();
+
+    for (size_t i = 0; i < presetLibrary.size(); ++i)
+        if (presetLibrary[i].file.getFullPathName().equalsIgnoreCase (file.getFullPathName()))
+            currentPresetIndex = (int) i;
+
+    rememberCleanState();
+    stateChangeCount.fetch_add (1);
+    return true;
+}
+
+//==============================================================================
+std::unique_ptr<juce::XmlElement> TavelikAudioProcessor::embeddedPresetFor (int factoryIndex) const
+{
+    const auto& presets = factoryPresets();
+
+    if (factoryIndex < 0 || factoryIndex >= (int) presets.size())
+        return {};
+
+    const auto& preset = presets[(size_t) factoryIndex];
+    const auto fileName = preset.category + " - " + preset.name + presetExtension;
+
+    for (int r = 0; r < resources::numResources; ++r)
+    {
+        const auto* original = resources::getNamedResourceOriginalFilename (resources::resourceNames[r]);
+
+        if (original == nullptr || fileName != original)
+            continue;
+
+        int size = 0;
+        const auto* data = resources::getNamedResource (resources::resourceNames[r], size);
+
+        if (data == nullptr || size <= 0)
+            return {};
+
+        auto state = juce::parseXML (juce::String::fromUTF8 (data, size));
+        return state != nullptr && state->hasTagName (presetRootTag) ? std::move (state) : nullptr;
+    }
+
+    return {};
+}
+
+void TavelikAudioProcessor::applyEmbeddedPreset (juce::XmlElement& state)
+{
+    for (const auto* id : performanceParameters)
+    {
+        auto* param = apvts.getParameter (id);
+
+        if (param == nullptr)
+            continue;
+
+        const auto plain = param->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, param->getValue()));
+
+        for (auto* child : state.getChildIterator())
+            if (child->getStringAttribute ("id") == id)
+                child->setAttribute ("value", juce::String (plain));
+    }
+
+    state.setAttribute ("offsetModel", "2");
+
+    if (presetLocks[2] && slotSamples[0] != nullptr)
+        state.setAttribute ("slot0", slotReferences[0]);
+
+    restoreStateXml (state, true);
+}
+
+void TavelikAudioProcessor::resetToInit()
+{
+    juce::StringArray keep;
+
+    for (const auto* id : performanceParameters)
+        keep.add (id);
+
+    keep.add ("length");
+
+    for (int slot = 0; slot < numSlots; ++slot)
+        for (const auto* field : { "Start", "Length", "Rev", "Level", "Pitch", "Mode", "Att", "Rel", "Dec", "Loop" })
+            keep.add (slotParamId (slot, field));
+
+    for (auto* p : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            if (! keep.contains (ranged->paramID))
+                ranged->setValueNotifyingHost (ranged->getDefaultValue());
+
+    setParameterById ("transition", 0.0f);
+
+    for (int target = 0; target < EngineSettings::numBomberTargets; ++target)
+        setParameterById ("tk_on_" + bomberTargetId (target), 0.0f);
+
+    for (const auto* id : { "compOn", "scOn", "masterOn", "dropGap", "tapeStop", "endFill", "lfoDepth", "glitch", "seqOn", "mod1On", "mod2On", "mod3On" })
+        setParameterById (id, 0.0f);
+
+    setParameterById ("pattern", 24.0f);
+
+    for (int lane = 0; lane < numLanes; ++lane)
+    {
+        laneOnRefs[(size_t) lane].set (0.0f);
+        laneCustom[(size_t) lane].store (lane != lanes::glitch);
+
+        for (auto& v : laneValues[(size_t) lane])
+            v.store (initLaneValue (lane));
+
+        dropLanePoints (lane);
+
+        auto& refs = laneLfoRefs[(size_t) lane];
+        refs.on.set (0.0f);
+        refs.sync.set (1.0f);
+        refs.ramp.set (0.0f);
+        refs.shape.set (0.0f);
+        refs.rate.set (1.0f / 3.0f);
+        refs.depth.set (0.5f);
+        refs.to.set (5.0f / 9.0f);
+        refs.curve.set (0.0f);
+    }
+
+    lanesChangeCount.fetch_add (1);
+    buildShapeId = -1;
+
+    for (auto& shape : sidechainShapes)
+        for (auto& v : shape)
+            v.store (1.0f);
+
+    if (customPattern != nullptr)
+        publishCustomPattern (nullptr);
+
+    selectMelodySteps (0);
+    publishChopPattern (std::make_shared<tvx::ChopPattern>());
+}
+
+void TavelikAudioProcessor::applyFactoryPreset (int index)
+{
+    const auto& presets = factoryPresets();
+
+    if (index < 0 || index >= (int) presets.size())
+        return;
+
+    const auto& preset = presets[(size_t) index];
+
+    auto settings = presetToSettings (preset);
+    LaneTables scratch;
+    renderPresetLanes (preset, scratch);
+    resolveLanes (settings, scratch);
+    finishPresetLanes (settings, scratch);
+
+    setParameterById ("pattern", (float) preset.pattern);
+    setParameterById ("length", (float) preset.lengthCode);
+    setParameterById ("pitch", settings.pitch);
+    setParameterById ("hp", settings.hp);
+    setParameterById ("lp", settings.lp);
+    setParameterById ("reverb", settings.reverb);
+    setParameterById ("delay", settings.delay);
+    setParameterById ("volStart", settings.volStart);
+    setParameterById ("gate", settings.gate);
+    setParameterById ("width", settings.width);
+    setParameterById ("pan", settings.pan);
+    setParameterById ("glide", settings.glide ? 1.0f : 0.0f);
+    setParameterById ("dropGap", preset.dropGapOn ? (float) preset.dropGapIdx : 0.0f);
+    setParameterById ("endFill", (float) preset.endFill);
+
+    for (int row = 0; row < 5; ++row)
+        setParameterById ("chopRow" + juce::String (row), 1.0f);
+
+    setParameterById ("lfoDepth", settings.lfoDepth);
+    setParameterById ("lfoFrom", settings.lfoFrom);
+    setParameterById ("lfoTo", settings.lfoTo);
+    setParameterById ("lfoSync", settings.lfoSync ? 1.0f : 0.0f);
+    setParameterById ("lfoShape", (float) settings.lfoShape);
+    setParameterById ("lfoTarget", (float) settings.lfoTarget);
+    setParameterById ("glitch", settings.glitch);
+    setParameterById ("tapeStop", (float) preset.tapeStop);
+
+    for (int target = 0; target < EngineSettings::numBomberTargets; ++target)
+    {
+        const auto id = bomberTargetId (target);
+        const auto& range = settings.bomber[(size_t) target];
+        setParameterById ("tk_on_" + id, range.on ? 1.0f : 0.0f);
+        setParameterById ("tk_lo_" + id, range.from);
+        setParameterById ("tk_hi_" + id, range.to);
+    }
+
+    LaneTables tables;
+    applyPreset (preset, tables);
+
+    for (int lane = 0; lane < numLanes; ++lane)
+    {
+        laneCustom[(size_t) lane].store (tables.custom[lane]);
+        laneOnRefs[(size_t) lane].set (tables.on[lane] ? 1.0f : 0.0f);
+
+        for (int i = 0; i < laneSize; ++i)
+            laneValues[(size_t) lane][(size_t) i].store (tables.values[lane][i]);
+
+        dropLanePoints (lane);
+    }
+
+    masterOnRef.set (tables.masterOn ? 1.0f : 0.0f);
+    buildShapeId = preset.buildShape;
+
+    if (customPattern != nullptr)
+        publishCustomPattern (nullptr);
+
+    for (int lane = 0; lane < numLanes; ++lane)
+        setLaneLfo (lane, settings.laneLfos[(size_t) lane]);
+
+    setParameterById ("hitFrom", settings.hitFrom);
+    setParameterById ("hitTo", settings.hitTo);
+    setParameterById ("hitSync", settings.hitSync ? 1.0f : 0.0f);
+    selectMelodySteps (preset.melody);
+    setParameterById ("seqMode", 0.0f);
+    setParameterById ("swing", 0.0f);
+    setParameterById ("pitchAmt", 1.0f);
+    setParameterById ("widthType", 0.0f);
+
+    for (const auto* id : { "mod1On", "mod2On", "mod3On" })
+        setParameterById (id, 0.0f);
+
+    setParameterById ("revType", (float) settings.revType);
+    setParameterById ("echoType", (float) settings.echoType);
+    setParameterById ("echoTime", (float) settings.echoTime);
+    setParameterById ("scOn", settings.scOn ? 1.0f : 0.0f);
+
+    if (preset.sidechain >= 0)
+    {
+        applySidechainPreset (preset.sidechain);
+    }
+    else
+    {
+        for (int band = 0; band < numShapes; ++band)
+            for (int i = 0; i < shapeSize; ++i)
+                sidechainShapes[(size_t) band][(size_t) i].store (tables.sidechain[band][i]);
+    }
+
+    const int sound = sampleForCategory (preset, index);
+
+    if (sound >= 0 && ! presetLocks[2])
+        loadBuiltinSample (0, sound);
+
+    if (preset.chopType != 0)
+    {
+        static constexpr int barsForLength[] = { 1, 2, 4, 8, 16, 32 };
+        const int bars = barsForLength[juce::jlimit (0, 5, preset.lengthCode)];
+        const auto seed = (int32_t) (uint32_t) (12345u - (uint32_t) index * 1640531535u);
+        auto chops = std::make_shared<tvx::ChopPattern>();
+        generateChopPattern (preset.chopType, bars, seed, *chops);
+        publishChopPattern (std::move (chops));
+    }
+    else
+    {
+        publishChopPattern (std::make_shared<tvx::ChopPattern>());
+    }
+}
