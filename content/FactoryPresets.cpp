@@ -348,6 +348,11 @@ void softenLanes (EngineSettings& s, LaneTables& t)
             mod.depth *= soften;
 }
 
+void FactoryPreset::renderPresetLanes (LaneTables& tables) const
+{
+    tables = LaneTables {};
+}
+
 void applyPreset (const FactoryPreset& preset, LaneTables& tables)
 {
     juce::ignoreUnused (preset);

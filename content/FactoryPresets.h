@@ -117,6 +117,10 @@ struct FactoryPreset
     /** Slot 0's built-in sound: the record's own, else one from its category's list
         (chosen by the preset's index in the whole table); -1 when the category has none. */
     int sampleForCategory (int presetIndex) const;
+
+    /** Draws the preset's lanes, flags and sidechain shapes into tables, before the lanes are
+        resolved and finished. */
+    void renderPresetLanes (LaneTables& tables) const;
 };
 
 /** The 138 factory presets in table order, built on first use and never changed afterwards. */

@@ -1,3 +1,4 @@
+#include "engine/ChopPatterns.h"
 #include "engine/NotePatterns.h"
 #include "processor/ChoiceLists.h"
 #include "processor/ParameterLayout.h"

@@ -265,7 +265,7 @@ std::unique_ptr<juce::XmlElement> TavelikAudioProcessor::embeddedPresetFor (int 
         return {};
 
     const auto& preset = presets[(size_t) factoryIndex];
-    const auto fileName = preset.category + " - " + preset.name + presetExtension;
+    const auto fileName = juce::String (preset.category) + " - " + preset.name + presetExtension;
 
     for (int r = 0; r < resources::numResources; ++r)
     {
@@ -385,7 +385,7 @@ void TavelikAudioProcessor::applyFactoryPreset (int index)
 
     auto settings = presetToSettings (preset);
     LaneTables scratch;
-    renderPresetLanes (preset, scratch);
+    preset.renderPresetLanes (scratch);
     resolveLanes (settings, scratch);
     finishPresetLanes (settings, scratch);
 
@@ -476,7 +476,7 @@ void TavelikAudioProcessor::applyFactoryPreset (int index)
                 sidechainShapes[(size_t) band][(size_t) i].store (tables.sidechain[band][i]);
     }
 
-    const int sound = sampleForCategory (preset, index);
+    const int sound = preset.sampleForCategory (index);
 
     if (sound >= 0 && ! presetLocks[2])
         loadBuiltinSample (0, sound);

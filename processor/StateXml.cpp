@@ -143,7 +143,8 @@ juce::String TavelikAudioProcessor::laneLfoEntryText (int lane) const
 
 std::unique_ptr<juce::XmlElement> TavelikAudioProcessor::stateXml (bool forUndo) const
 {
-    auto state = apvts.copyState().createXml();
+    // Copying the tree takes its lock and flushes the values: logically const.
+    auto state = const_cast<juce::AudioProcessorValueTreeState&> (apvts).copyState().createXml();
 
     if (state == nullptr)
         state = std::make_unique<juce::XmlElement> (apvts.state.getType());
@@ -257,11 +258,7 @@ std::shared_ptr<tvx::CustomPattern> TavelikAudioProcessor::customPatternFromText
     if (pieces.size() != 3)
         return {};
 
-    auto pattern = makeCustomPattern();
-    pattern->pattern = leadingInt (pieces[0]);
-    pattern->bars = std::max (1, leadingInt (pieces[1]));
-    pattern->hits = checkedHits (hitsFromText (pieces[2]), pattern->bars * 4.0, pattern->pattern >= 19);
-    return pattern;
+    return makeCustomPattern (leadingInt (pieces[0]), std::max (1, leadingInt (pieces[1])), hitsFromText (pieces[2]));
 }
 
 void TavelikAudioProcessor::restoreCustomHits (const juce::XmlElement& state)
