@@ -55,21 +55,8 @@ namespace
 
 std::unique_ptr<juce::XmlElement> TavelikAudioProcessor::readItemFile (const juce::File& file, const char* rootTag)
 {
-    auto element = file.existsAsFile() ? juce::parseXML (file) : nullptr;
-
-    if (element == nullptr)
-    {
-        itemStatusText = "could not read " + file.getFileName();
-        return {};
-    }
-
-    if (! element->hasTagName (rootTag))
-    {
-        itemStatusText = file.getFileName() + " is not a file of this kind";
-        return {};
-    }
-
-    itemStatusText = {};
+    auto element = readRootElement (file, rootTag);
+    itemStatusText = element != nullptr ? juce::String() : "could not load " + file.getFileName() + ": the file is missing, damaged or of another kind";
     return element;
 }
 

@@ -506,6 +506,7 @@ private:
     std::unique_ptr<juce::XmlElement> embeddedPresetFor (int factoryIndex) const;
     void applyEmbeddedPreset (juce::XmlElement& state);
     void resetToInit();
+    void keepLiveUndoEntry();
     std::unique_ptr<juce::XmlElement> readItemFile (const juce::File& file, const char* rootTag);
     bool saveItem (const itemKinds::Kind& kind, const juce::String& name, const juce::XmlElement& element);
     void applyReleasesOfBusyBlocks() noexcept;

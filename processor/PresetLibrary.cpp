@@ -153,12 +153,12 @@ bool TavelikAudioProcessor::loadPreset (int index)
     }
     else
     {
-        auto state = entry.file.existsAsFile() ? juce::parseXML (entry.file) : nullptr;
+        auto state = readRootElement (entry.file, presetRootTag);
 
-        if (state == nullptr || ! state->hasTagName (presetRootTag))
+        if (state == nullptr)
         {
             // The old sound stays and stays current, so a broken file never passes for loaded.
-            presetStatusText = (state == nullptr ? "could not read preset: " : "not a Quenzel preset: ") + entry.file.getFileName();
+            presetStatusText = "could not load the preset " + entry.file.getFileName() + ": the file is missing, damaged or not a preset";
             return false;
         }
 

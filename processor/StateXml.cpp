@@ -98,6 +98,20 @@ std::optional<float> readParamElement (const juce::XmlElement& element, const ju
     return std::nullopt;
 }
 
+std::unique_ptr<juce::XmlElement> readRootElement (const juce::File& file, const juce::String& rootTag)
+{
+    if (! file.existsAsFile())
+        return {};
+
+    const auto text = file.loadFileAsString();
+
+    if (! text.trimEnd().endsWithChar ('>'))
+        return {};
+
+    auto element = juce::parseXML (text);
+    return element != nullptr && element->hasTagName (rootTag) ? std::move (element) : nullptr;
+}
+
 int intAttribute (const juce::XmlElement& element, const juce::String& name, int fallback)
 {
     return element.hasAttribute (name) ? leadingInt (element.getStringAttribute (name)) : fallback;
@@ -397,6 +411,24 @@ void TavelikAudioProcessor::restoreStateXml (const juce::XmlElement& source, boo
         }
     }
 
+    // A parameter the element does not name keeps its value. The framework would give it its
+    // default, so it gets a PARAM child holding the value it has now.
+    for (auto* p : getParameters())
+    {
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+        {
+            if (state.getChildByAttribute ("id", ranged->paramID) != nullptr)
+                continue;
+
+            auto* child = state.createNewChildElement ("PARAM");
+            child->setAttribute ("id", ranged->paramID);
+            child->setAttribute ("value", ranged->convertFrom0to1 (ranged->getValue()));
+        }
+    }
+
+    // The tree holds the parameters only: the element's own attributes are read from the
+    // element, and kept in the tree they would come back in every later state.
+    state.removeAllAttributes();
     apvts.replaceState (juce::ValueTree::fromXml (state));
 
     // Lane on flags of states older than their parameters

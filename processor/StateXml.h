@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -34,3 +35,7 @@ std::optional<float> readParamElement (const juce::XmlElement& element, const ju
 
 /** An integer attribute read leniently, or fallback when the attribute is missing. */
 int intAttribute (const juce::XmlElement& element, const juce::String& name, int fallback);
+
+/** The root element of an XML file, or nothing when the file is missing, does not parse, is
+    cut short (the framework's reader accepts a missing end) or has another root tag. */
+std::unique_ptr<juce::XmlElement> readRootElement (const juce::File& file, const juce::String& rootTag);

@@ -54,6 +54,7 @@ bool TavelikAudioProcessor::undo()
     undoCurrent = undoStack.back();
     undoStack.pop_back();
     applyUndoEntry (undoCurrent);
+    keepLiveUndoEntry();
     return true;
 }
 
@@ -68,7 +69,15 @@ bool TavelikAudioProcessor::redo()
     undoCurrent = redoStack.back();
     redoStack.pop_back();
     applyUndoEntry (undoCurrent);
+    keepLiveUndoEntry();
     return true;
+}
+
+void TavelikAudioProcessor::keepLiveUndoEntry()
+{
+    // A restore can differ from its entry in what it bakes (the hit-rate lane's implied line);
+    // the entry of the live state keeps the next commit from taking that for an edit.
+    undoCurrent = currentUndoEntry();
 }
 
 void TavelikAudioProcessor::applyUndoEntry (const juce::String& entry)

@@ -115,8 +115,8 @@ TEST (ItemFiles, refusedNamesAndForeignFilesChangeNothing)
 
     EXPECT_FALSE (p->saveChops ("nothing")) << "no chop pattern is held";
 
-    // A line file is not a pattern file, and a broken one is nothing at all.
-    juce::XmlElement line ("QuenzelLine");
+    // A file of another kind is refused, and a broken one is nothing at all.
+    juce::XmlElement line ("QuenzelLines");
     line.setAttribute ("values", "1,1,1");
     const auto lineFile = itemFile ("Patterns", "actually a line");
     line.writeTo (lineFile);
@@ -133,7 +133,7 @@ TEST (ItemFiles, refusedNamesAndForeignFilesChangeNothing)
         EXPECT_FALSE (p->loadLine (lanes::hp, file));
     }
 
-    EXPECT_EQ (p->stateText(), before);
+    EXPECT_EQ (testing_support::firstStateDifference (p->stateText(), before), "");
     lineFile.deleteFile();
     broken.deleteFile();
 }
@@ -170,12 +170,12 @@ TEST (ItemFiles, linesResampleAndValuesAreLimited)
     EXPECT_EQ (p->sequenceSteps[2].load(), 24);
     EXPECT_EQ (p->sequenceSteps[3].load(), -24);
 
+    // Negative, far and unreadable beats go; a negative gate becomes an automatic one.
     const auto hits = p->currentHits();
-    ASSERT_EQ (hits.size(), 3u);
-    EXPECT_DOUBLE_EQ (hits[0].beat, 0.0);
-    EXPECT_DOUBLE_EQ (hits[1].beat, 0.5);
-    EXPECT_DOUBLE_EQ (hits[2].beat, 2.0);
-    EXPECT_GE (hits[2].gate, 0.0);
+    ASSERT_EQ (hits.size(), 2u);
+    EXPECT_DOUBLE_EQ (hits[0].beat, 0.5);
+    EXPECT_DOUBLE_EQ (hits[1].beat, 2.0);
+    EXPECT_DOUBLE_EQ (hits[1].gate, 0.0);
     patternFile.deleteFile();
 }
 
@@ -286,12 +286,13 @@ TEST (MidiFiles, importOfMadeFiles)
     const auto before = p->stateText();
     EXPECT_FALSE (p->importMidiHits (notMidi));
     EXPECT_FALSE (p->importMidiNotes (notMidi));
-    EXPECT_EQ (p->stateText(), before);
+    EXPECT_EQ (testing_support::firstStateDifference (p->stateText(), before), "");
 }
 
 TEST (WavBounce, lengthsNameAndFormat)
 {
     auto p = makeProcessor();
+    p->setRateAndBufferSizeDetails (48000.0, 512);
     p->prepareToPlay (48000.0, 512);
     p->setParameterById ("length", 3.0f);
     p->currentBpm.store (126.0);

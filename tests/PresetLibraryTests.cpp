@@ -24,7 +24,8 @@ namespace
     /** A preset folder of its own for each test, removed afterwards. */
     struct PresetFolder
     {
-        explicit PresetFolder (const juce::String& category) : folder (userDataFolder ("Presets").getChildFile (category))
+        explicit PresetFolder (const juce::String& category)
+            : folder (userDataFolder ("Presets").getChildFile (category))
         {
             folder.createDirectory();
         }
@@ -42,7 +43,12 @@ namespace
     };
 
     const GroupProbe probes[TavelikAudioProcessor::numLockGroups] = {
-        { "length", 1.0f }, { "swing", 0.4f }, { "smpStart", 0.3f }, { "glitch", 0.6f }, { "scDepth0", 0.2f }, { "revSize", 0.9f }
+        { "length", 1.0f },
+        { "swing", 0.4f },
+        { "smpStart", 0.3f },
+        { "glitch", 0.6f },
+        { "scDepth0", 0.2f },
+        { "revSize", 0.9f }
     };
 }
 
@@ -72,7 +78,7 @@ TEST (PresetLibrary, listsUserFilesByFolderAndRefusesForeignFiles)
         EXPECT_TRUE (p->presetStatusText.isNotEmpty());
     }
 
-    EXPECT_EQ (p->stateText(), before);
+    EXPECT_EQ (testing_support::firstStateDifference (p->stateText(), before), "");
     EXPECT_EQ (p->currentPresetIndex, current);
     EXPECT_EQ (p->stateChangeCount.load(), counter);
 
@@ -123,6 +129,7 @@ TEST (PresetLibrary, savedPresetAppearsAndReloadsTheSame)
 {
     PresetFolder bass ("Bass");
     auto p = makeProcessor();
+    p->beginLaneEdit (lanes::hitRate); // a restore bakes the implied line; compare drawn ones
     p->setParameterById ("reverb", 0.33f);
     p->sequenceSteps[2].store (5);
 
@@ -139,7 +146,7 @@ TEST (PresetLibrary, savedPresetAppearsAndReloadsTheSame)
     EXPECT_TRUE (p->isStateModified());
 
     ASSERT_TRUE (p->loadPreset (saved));
-    EXPECT_EQ (p->stateText(), text);
+    EXPECT_EQ (testing_support::firstStateDifference (p->stateText(), text), "");
 
     auto file = juce::parseXML (bass.folder.getChildFile ("Deep One.qzpreset"));
     ASSERT_NE (file, nullptr);
@@ -155,7 +162,12 @@ TEST (PresetLibrary, namesThatWouldLeaveTheFolderAreRefused)
     const auto filesBefore = root.findChildFiles (juce::File::findFilesAndDirectories, true).size();
 
     const std::vector<std::pair<juce::String, juce::String>> refused {
-        { "ok", ".." }, { "ok", "..." }, { "..", "User" }, { "/:*?", "" }, { "   ", "" }, { ".", "Drums" }
+        { "ok", ".." },
+        { "ok", "..." },
+        { "..", "User" },
+        { "/:*?", "" },
+        { "   ", "" },
+        { ".", "Drums" }
     };
 
     for (const auto& [name, category] : refused)
@@ -222,6 +234,8 @@ TEST (PresetLibrary, eachLockCarriesExactlyItsGroup)
 TEST (UndoHistory, stepsTextsAndTheModifiedMark)
 {
     auto p = makeProcessor();
+    p->beginLaneEdit (lanes::hitRate);
+    p->rememberCleanState();
     EXPECT_FALSE (p->isStateModified());
     EXPECT_FALSE (p->undo());
 
@@ -236,10 +250,10 @@ TEST (UndoHistory, stepsTextsAndTheModifiedMark)
 
     // An edit the timer has not committed yet is undone as a step of its own.
     ASSERT_TRUE (p->undo());
-    EXPECT_EQ (p->stateText(), first);
+    EXPECT_EQ (testing_support::firstStateDifference (p->stateText(), first), "");
     EXPECT_FALSE (p->isStateModified());
     ASSERT_TRUE (p->redo());
-    EXPECT_EQ (p->stateText(), edited);
+    EXPECT_EQ (testing_support::firstStateDifference (p->stateText(), edited), "");
     EXPECT_FALSE (p->redo());
 
     ASSERT_TRUE (p->undo());
@@ -276,7 +290,7 @@ TEST (UndoHistory, brokenEntriesStillApplyTheIndex)
 
     p->applyUndoEntry ("0|<not xml");
     EXPECT_EQ (p->currentPresetIndex, 0);
-    EXPECT_EQ (p->stateText(), text);
+    EXPECT_EQ (testing_support::firstStateDifference (p->stateText(), text), "");
     p->applyUndoEntry ("99999");
     EXPECT_EQ (p->currentPresetIndex, (int) p->presetLibrary.size() - 1);
     EXPECT_EQ (p->stateChangeCount.load(), counter + 2);

@@ -22,6 +22,8 @@ namespace
     std::unique_ptr<TavelikAudioProcessor> makeEditedProcessor()
     {
         auto p = makeProcessor();
+        // Every restore bakes the hit-rate lane's implied line; an edited state has it drawn.
+        p->beginLaneEdit (lanes::hitRate);
         p->setParameterById ("reverb", 0.4f);
         p->setParameterById ("pattern", 5.0f);
         p->setParameterById ("lfo_hp_on", 1.0f);
@@ -109,7 +111,7 @@ TEST (StateXml, writeRestoreWriteGivesTheSameText)
     const auto text = fullText (*edited);
 
     auto copy = restored (text);
-    EXPECT_EQ (fullText (*copy), text);
+    EXPECT_EQ (testing_support::firstStateDifference (fullText (*copy), text), "");
     EXPECT_EQ (copy->themeIndex, 2);
     EXPECT_TRUE (copy->presetLocks[4]);
     EXPECT_EQ (copy->sequenceSteps[9].load(), -12);
@@ -348,6 +350,6 @@ TEST (HostState, foreignDataChangesNothing)
     for (const auto& [data, size] : inputs)
         p->setStateInformation (data, size);
 
-    EXPECT_EQ (fullText (*p), before);
+    EXPECT_EQ (testing_support::firstStateDifference (fullText (*p), before), "");
     EXPECT_EQ (p->stateChangeCount.load(), counter);
 }

@@ -37,3 +37,38 @@ namespace testing_support
         processor.masterOnRef.set (0.0f);
     }
 }
+
+namespace testing_support
+{
+    juce::String firstStateDifference (const juce::String& a, const juce::String& b)
+    {
+        if (a == b)
+            return {};
+
+        auto x = juce::parseXML (a);
+        auto y = juce::parseXML (b);
+
+        if (x == nullptr || y == nullptr)
+            return "not both XML";
+
+        for (int i = 0; i < std::max (x->getNumAttributes(), y->getNumAttributes()); ++i)
+        {
+            const auto name = i < x->getNumAttributes() ? x->getAttributeName (i) : y->getAttributeName (i);
+
+            if (x->getStringAttribute (name) != y->getStringAttribute (name) || ! x->hasAttribute (name) || ! y->hasAttribute (name))
+                return "attribute " + name + ": " + x->getStringAttribute (name).substring (0, 120) + " | "
+                       + y->getStringAttribute (name).substring (0, 120);
+        }
+
+        for (auto* child : x->getChildIterator())
+        {
+            const auto id = child->getStringAttribute ("id");
+            auto* other = y->getChildByAttribute ("id", id);
+
+            if (other == nullptr || ! child->isEquivalentTo (other, false))
+                return "PARAM " + id + ": " + child->toString() + " | " + (other != nullptr ? other->toString() : "none");
+        }
+
+        return "PARAM count or order";
+    }
+}

@@ -21,3 +21,10 @@ namespace testing_support
         parameters and voices and not the sweeps of whatever preset the processor started with. */
     void setNeutralLanes (TavelikAudioProcessor& processor);
 }
+
+namespace testing_support
+{
+    /** Where two stored state texts differ first ("" when they are the same), so that a
+        failing comparison names an attribute instead of printing two 100 kB texts. */
+    juce::String firstStateDifference (const juce::String& a, const juce::String& b);
+}
