@@ -98,13 +98,68 @@ void TavelikAudioProcessor::applyLfoPreset (int lane, int index)
     setParameterById ("lfoFrom", rate);
     setParameterById ("lfoTo", rate);
 
-    if (! preset.ramp)
+    if (preset.ramp)
+    {
+        // "Stretch": the rate speeds up, dips and comes back over the build.
+        applyLaneShape (lanes::lfoRate, 26, true);
+    }
+    else
     {
         laneCustom[lanes::lfoRate].store (false);
         lanePointsValid[lanes::lfoRate] = false;
     }
 
+    // The depth lane opens fully, so the preset's depth is what is heard.
+    beginLaneEdit (lanes::lfoDepth);
+
+    for (auto& v : laneValues[lanes::lfoDepth])
+        v.store (1.0f);
+
+    lanePointsValid[lanes::lfoDepth] = false;
+    laneShapeId[lanes::lfoDepth] = -1;
+
     ++lanesChangeCount;
+}
+
+void TavelikAudioProcessor::bakeLaneLfo (int lane)
+{
+    if (lane < 0 || lane >= numLanes)
+        return;
+
+    const auto settings = snapshotParameters();
+    LaneTables tables;
+    copyLaneTables (tables);
+    tables.masterOn = false;
+    tables.on[lane] = true;
+    const auto bpm = currentBpm.load();
+
+    std::array<float, laneSize> baked {};
+
+    for (int i = 0; i < laneSize; ++i)
+    {
+        const double x = (double) i / (double) (laneSize - 1);
+        auto v = buildValueAt (settings, tables, x, bpm);
+
+        if (lane != lanes::build)
+            v = settings.laneValue (tables, lane, x, v, bpm);
+
+        baked[(size_t) i] = juce::jlimit (0.0f, 1.0f, v);
+    }
+
+    beginLaneEdit (lane);
+
+    for (int i = 0; i < laneSize; ++i)
+        laneValues[(size_t) lane][(size_t) i].store (baked[(size_t) i]);
+
+    lanePointsValid[(size_t) lane] = false;
+    laneShapeId[(size_t) lane] = -1;
+
+    if (lane == lanes::build)
+        buildShapeId = -1;
+
+    auto lfo = laneLfo (lane);
+    lfo.on = false;
+    setLaneLfo (lane, lfo);
 }
 
 void TavelikAudioProcessor::applySidechainPreset (int index)

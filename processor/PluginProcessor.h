@@ -262,6 +262,9 @@ public:
     /** Applies LFO preset index to a lane's LFO, or with lane -1 to the global LFO. */
     void applyLfoPreset (int lane, int index);
 
+    /** Writes the lane as it sounds with its LFO into its table, then switches the LFO off. */
+    void bakeLaneLfo (int lane);
+
     /** Renders sidechain preset index into the shapes and sets the sidechain parameters. */
     void applySidechainPreset (int index);
 

@@ -1,4 +1,5 @@
 #include "engine/BuildEngine.h"
+#include "engine/ModPresets.h"
 #include "engine/Modulation.h"
 #include "support/TestSupport.h"
 
@@ -712,4 +713,63 @@ TEST_F (LaneLfoProcessor, laneSwitches)
 
     processor->masterOnRef.set (0.0f);
     EXPECT_FALSE (processor->isLaneOn (lanes::build));
+}
+
+TEST (LaneLfoOperations, bakingWritesTheLaneAsItSoundsAndSwitchesTheLfoOff)
+{
+    auto p = testing_support::makeProcessor();
+    p->setParameterById ("masterOn", 0.0f);
+    p->setParameterById ("dryWet", 1.0f);
+
+    for (auto& v : p->laneValues[lanes::hp])
+        v.store (1.0f);
+
+    LaneLfo lfo;
+    lfo.on = true;
+    lfo.sync = true;
+    lfo.shape = 4;   // Saw Up
+    lfo.rate = 0.0f; // one cycle per bar
+    lfo.depth = 1.0f;
+    p->setLaneLfo (lanes::hp, lfo);
+    p->bakeLaneLfo (lanes::hp);
+
+    EXPECT_FALSE (p->laneLfo (lanes::hp).on);
+    EXPECT_TRUE (p->laneCustom[lanes::hp].load());
+    EXPECT_NEAR (p->laneValues[lanes::hp][0].load(), 0.0f, 1.0e-4f);
+
+    // Eight bars of one-bar saws: just before the first bar line the saw is near its top.
+    const int beforeBar = 1023 / 8;
+    EXPECT_GT (p->laneValues[lanes::hp][(size_t) beforeBar].load(), 0.9f);
+    EXPECT_LT (p->laneValues[lanes::hp][(size_t) beforeBar + 2].load(), 0.1f);
+}
+
+TEST (LaneLfoOperations, globalPresetsDrawTheRateAndDepthLanes)
+{
+    const auto& presets = lfoPresets();
+
+    for (int index = 0; index < (int) presets.size(); ++index)
+    {
+        SCOPED_TRACE (presets[(size_t) index].name);
+        auto p = testing_support::makeProcessor();
+
+        for (auto& v : p->laneValues[lanes::lfoDepth])
+            v.store (0.2f);
+
+        p->applyLfoPreset (-1, index);
+
+        EXPECT_FLOAT_EQ (p->laneValues[lanes::lfoDepth][500].load(), 1.0f);
+        EXPECT_TRUE (p->laneCustom[lanes::lfoDepth].load());
+        EXPECT_EQ (p->laneCustom[lanes::lfoRate].load(), presets[(size_t) index].ramp);
+
+        if (presets[(size_t) index].ramp)
+        {
+            const auto first = p->laneValues[lanes::lfoRate][0].load();
+            bool moves = false;
+
+            for (const auto& v : p->laneValues[lanes::lfoRate])
+                moves = moves || std::abs (v.load() - first) > 0.05f;
+
+            EXPECT_TRUE (moves);
+        }
+    }
 }
