@@ -430,7 +430,7 @@ double hitRateStep (float value, bool synced, double bpm) noexcept
     {
         // Single precision and ties to even, as the rate's text is chosen, so what is shown is what plays.
         const auto index = (int) std::nearbyint (v * 9.0f);
-        return 1.0 / hitTables::divisionHitsPerBeat[(std::size_t) index];
+        return 1.0 / divisionRates[(std::size_t) index];
     }
 
     const auto tempo = bpm > 1.0 ? bpm : 1.0;

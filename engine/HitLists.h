@@ -11,7 +11,6 @@
 namespace hitTables
 {
     /** Hits per beat of the synced hit-rate divisions, in the order of divisionNames(). */
-    static constexpr std::array<double, 10> divisionHitsPerBeat { 0.25, 0.5, 1.0, 2.0, 3.0, 4.0, 6.0, 8.0, 12.0, 16.0 };
 
     static constexpr int numRatePatterns = 25;
     static constexpr int lfoPattern = 24;

@@ -1,5 +1,8 @@
 #include "processor/ChoiceLists.h"
 
+#include "engine/ChopPatterns.h"
+#include "engine/Modulation.h"
+
 #include <cmath>
 
 juce::StringArray rateChoices()
@@ -171,12 +174,12 @@ juce::String bomberTargetId (int target)
 
 double lfoRateHz (float x) noexcept
 {
-    return 0.05 * std::pow (800.0, (double) clampUnit (x));
+    return freeLaneLfoRateHz (x);
 }
 
 double hitRateHz (float x) noexcept
 {
-    return 0.02 * std::pow (100000.0, (double) clampUnit (x));
+    return freeModRateHz (x);
 }
 
 juce::String formatHz (double hz)
@@ -209,17 +212,10 @@ juce::String hitRateText (float x, bool synced)
 
 bool isGrooveChopStyle (int style) noexcept
 {
-    return style >= 13 && style <= 22;
+    return style >= chopStyles::firstGroove && style <= chopStyles::lastGroove;
 }
 
 double repeatLengthBeats (int action) noexcept
 {
-    switch (action)
-    {
-        case 1: return 0.5;
-        case 2: return 0.25;
-        case 3: return 0.125;
-        case 4: return 0.0625;
-        default: return 0.0;
-    }
+    return chopRepeatBeats (action);
 }

@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 
+#include "engine/Modulation.h"
 #include "engine/NotePatterns.h"
 #include "processor/ChoiceLists.h"
 
@@ -62,9 +63,7 @@ void TavelikAudioProcessor::bindParameters()
 
     for (int lane = 0; lane < numLanes; ++lane)
     {
-        const bool hasOnParameter = (lane >= lanes::pitch && lane <= lanes::lfoDepth) || lane == lanes::bomber;
-
-        if (hasOnParameter)
+        if (hasLaneOnSwitch (lane))
             bindParamRef (apvts, laneOnRefs[(size_t) lane], "on_" + laneId (lane));
 
         if (lane == lanes::glitch)

@@ -72,7 +72,9 @@ TEST (ParameterSweep, everyParameterAtItsRangeEnds)
                 EXPECT_LE (result.peak, 4.0f) << ranged->paramID << " at " << end;
 
                 if (! withSound)
+                {
                     EXPECT_EQ (result.peak, 0.0f) << ranged->paramID << " at " << end;
+                }
             }
 
             ranged->setValueNotifyingHost (original);
