@@ -43,10 +43,7 @@ float sidechainShapeValue (const float* shape, double phase) noexcept
 }
 
 //==============================================================================
-OutputStage::OutputStage()
-{
-    splitter.allPass.setType (juce::dsp::LinkwitzRileyFilterType::allpass);
-}
+OutputStage::OutputStage() = default;
 
 void OutputStage::prepare (double newSampleRate, int maxBlock, int lookAheadSamples)
 {
@@ -75,13 +72,8 @@ void OutputStage::prepare (double newSampleRate, int maxBlock, int lookAheadSamp
     for (auto& line : limiter.lines)
         line.assign ((size_t) lookAhead, 0.0f);
 
-    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) std::max (maxBlock, 1), 2 };
-
-    for (auto* filter : { &splitter.lowCrossover, &splitter.highCrossover, &splitter.allPass })
-        filter->prepare (spec);
-
-    splitter.lastLow = splitter.lastHigh = -1.0f;
-    setCrossovers (150.0f, 2500.0f);
+    juce::ignoreUnused (maxBlock);
+    splitter.prepare (sampleRate);
 
     reset();
 }
@@ -101,9 +93,7 @@ void OutputStage::resetState() noexcept
     compressor.reduction = 0.0f;
     bandGains.fill (1.0f);
 
-    splitter.lowCrossover.reset();
-    splitter.highCrossover.reset();
-    splitter.allPass.reset();
+    splitter.reset();
 
     for (auto& line : limiter.lines)
         std::fill (line.begin(), line.end(), 0.0f);
@@ -127,21 +117,7 @@ bool OutputStage::stateIsFinite() const noexcept
 
 void OutputStage::setCrossovers (float low, float high) noexcept
 {
-    const float lo = juce::jlimit (30.0f, 2000.0f, low);
-    const float hi = high < 1.5f * lo ? 1.5f * lo : std::min ({ high, (float) (0.45 * sampleRate), 16000.0f });
-
-    if (std::abs (lo - splitter.lastLow) > 0.5f)
-    {
-        splitter.lowCrossover.setCutoffFrequency (lo);
-        splitter.lastLow = lo;
-    }
-
-    if (std::abs (hi - splitter.lastHigh) > 0.5f)
-    {
-        splitter.highCrossover.setCutoffFrequency (hi);
-        splitter.allPass.setCutoffFrequency (hi);
-        splitter.lastHigh = hi;
-    }
+    splitter.setCrossovers (low, high);
 }
 
 void OutputStage::beginCall (const EngineSettings& settings) noexcept
@@ -328,10 +304,8 @@ void OutputStage::process (float* left, float* right, int n, const ChunkValues& 
                 }
 
                 const auto shape = [this] (int channel, float x) {
-                    float low, rest, mid, high;
-                    splitter.lowCrossover.processSample (channel, x, low, rest);
-                    splitter.highCrossover.processSample (channel, rest, mid, high);
-                    low = splitter.allPass.processSample (channel, low);
+                    float low, mid, high;
+                    splitter.splitSample (channel, x, low, mid, high);
                     return low * bandGains[0] + mid * bandGains[1] + high * bandGains[2];
                 };
 

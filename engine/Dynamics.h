@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ChunkValues.h"
+#include "engine/Effects.h"
 #include "engine/EngineSettings.h"
 #include "engine/LaneTables.h"
 
@@ -96,15 +97,6 @@ private:
         float heldGain = 1.0f, gain = 1.0f, lowestGain = 1.0f;
     };
 
-    /** Splits a channel into low, mid and high: the low crossover gives low and the rest, the
-        high crossover splits the rest, and low passes an all-pass at the high crossover so
-        that the three bands sum flat. */
-    struct Splitter
-    {
-        juce::dsp::LinkwitzRileyFilter<float> lowCrossover, highCrossover, allPass;
-        float lastLow = -1.0f, lastHigh = -1.0f;
-    };
-
     void level (float& left, float& right) noexcept;
     float compress (float left, float right, bool on, float threshold, float ratioFactor) noexcept;
     void resetState() noexcept;
@@ -117,7 +109,7 @@ private:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGain, lfoVolume;
     Leveller leveller;
     Compressor compressor;
-    Splitter splitter;
+    BandSplitter splitter; // the sidechain's own three bands
     std::array<float, 3> bandGains { 1.0f, 1.0f, 1.0f };
     Limiter limiter;
 
