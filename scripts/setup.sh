@@ -10,6 +10,7 @@ packages=(
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
     libgtest-dev libbenchmark-dev
     xvfb xauth x11-utils clang-format
+    clang-14 libclang-rt-14-dev llvm-14
 )
 
 missing=()

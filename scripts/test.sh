@@ -1,11 +1,30 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine, builds everything and runs every test.
+# Sets up a fresh machine, builds everything and runs every test: the suites of both editions,
+# then the thread-sanitized cross-thread tests, the whole suite once more under the address and
+# undefined-behaviour sanitizers, and a bounded run of each fuzzer. Each stage reports how long
+# it took.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${QUENZEL_BUILD_DIR:-$root/build}"
 
-"$root/scripts/setup.sh"
-"$root/scripts/check-format.sh"
-"$root/scripts/build.sh"
-ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 600
-"$root/scripts/test-threads.sh"
+stage() {
+    local name="$1"
+    shift
+    local start=$SECONDS
+    echo "== $name"
+    "$@"
+    echo "== $name: $((SECONDS - start)) s"
+}
+
+run_tests() {
+    ctest --test-dir "$build" --output-on-failure --parallel "${QUENZEL_TEST_JOBS:-$(nproc)}" --timeout 600
+}
+
+stage setup "$root/scripts/setup.sh"
+stage format "$root/scripts/check-format.sh"
+stage build "$root/scripts/build.sh"
+stage tests run_tests
+stage threads "$root/scripts/test-threads.sh"
+stage sanitizers "$root/scripts/test-sanitizers.sh"
+stage fuzz "$root/scripts/test-fuzz.sh"
+echo "== all stages passed in $SECONDS s"

@@ -2,11 +2,18 @@
 // prepare, play, save and restore it) and checks what the host sees against the edition's
 // own parameter list, written beforehand by the edition's layout dump.
 //
-// usage: quenzel_vst3_host <bundle> <expected name> <parameter list> <instrument|fx>
+// usage: quenzel_vst3_host <bundle> <expected name> <parameter list> <instrument|fx> [bypass]
+//
+// With "bypass" it runs only the bypass check.
 //
 // Prints one line per check and exits with 0 only when every check passed.
+//
+// The host counts allocations: it links the counting allocator and exports its operator new
+// and delete and malloc family, so that the plug-in's calls land there too. A host calls the
+// framework's wrapper, not processBlock, so this sees what the wrapper adds to each block.
 
 #include "HostSupport.h"
+#include "realtime/CountingAllocator.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -53,7 +60,7 @@ namespace
     constexpr const char* expectedVersion = "1.0.5";
     constexpr double expectedTailSeconds = 4.0;
     constexpr double latencySeconds = 0.0015;
-    constexpr std::array<double, 2> latencySampleRates { 44100.0, 48000.0 };
+    constexpr std::array<double, 4> latencySampleRates { 44100.0, 48000.0, 96000.0, 192000.0 };
 
     constexpr double playSampleRate = 48000.0;
     constexpr int blockSize = 512;
@@ -61,6 +68,12 @@ namespace
     constexpr int numBlocksAfterEdits = 20;
     constexpr int numBlocksAfterRestore = 50;
     constexpr double playTempo = 126.0;
+
+    // Blocks after each prepare that may allocate (first touches of lazily made objects), and
+    // the parameters automated from the audio thread during play, every few blocks each.
+    constexpr int warmUpBlocks = 4;
+    constexpr int automatedParameterStride = 29;
+    constexpr int automationEveryBlocks = 3;
 
     // Every probeStride-th parameter, and the last one, is set to its probe value before the
     // state is saved, so that the round trip has values away from the defaults to carry.
@@ -223,6 +236,19 @@ namespace
         return info.busType == Steinberg::Vst::kMain;
     }
 
+    /** An address inside the plug-in's module (its component's table of virtual functions),
+        for telling the plug-in's allocations from the host's; null if it cannot be had. */
+    const void* addressInPlugin (const juce::AudioPluginInstance& instance)
+    {
+        ComponentVisitor visitor;
+        instance.getExtensions (visitor);
+
+        if (visitor.component == nullptr)
+            return nullptr;
+
+        return *reinterpret_cast<void* const*> (visitor.component);
+    }
+
     //==============================================================================
     /** A transport that plays from the start at a fixed tempo, as a DAW's does. */
     class TransportPlayHead final : public juce::AudioPlayHead
@@ -279,7 +305,14 @@ namespace
         int firstNonFiniteBlock = -1;
         float peak = 0.0f;
 
+        int blocksWithAllocations = 0;
+        long allocations = 0;
+        long hostAllocations = 0;
+        int firstAllocatingBlock = -1;
+        std::string firstOffence;
+
         bool allFinite() const { return firstNonFiniteBlock < 0; }
+        bool allocationFree() const { return blocksWithAllocations == 0; }
 
         juce::String describe() const
         {
@@ -288,13 +321,27 @@ namespace
 
             return "peak " + juce::String (peak, 4);
         }
+
+        juce::String describeAllocations() const
+        {
+            if (allocationFree())
+                return "none after the first " + juce::String (warmUpBlocks) + " blocks (the host's own: "
+                       + juce::String (hostAllocations) + ")";
+
+            return juce::String (allocations) + " in " + juce::String (blocksWithAllocations) + " blocks, the first in block "
+                   + juce::String (firstAllocatingBlock) + "; " + juce::String (firstOffence);
+        }
     };
 
     /** Plays silence (and, if asked, the instrument's notes) through the prepared plug-in with
-        its currently enabled buses. */
-    PlayResult play (juce::AudioPluginInstance& instance, int numBlocks, bool withNotes)
+        its currently enabled buses, and counts what each block allocates. Given the layout, it
+        also automates parameters from the audio thread as a DAW's automation does: those of the
+        layout between their default and probe values, which their ranges hold exactly, and the
+        framework's MIDI controller parameters behind them anywhere in their range. */
+    PlayResult play (juce::AudioPluginInstance& instance, int numBlocks, bool withNotes, const ExpectedLayout* automation)
     {
         PlayResult result;
+        const auto* plugin = addressInPlugin (instance);
         TransportPlayHead playHead (instance.getSampleRate());
         instance.setPlayHead (&playHead);
 
@@ -321,7 +368,58 @@ namespace
                     }
                 }
 
-                instance.processBlock (buffer, midi);
+                if (automation != nullptr && block % automationEveryBlocks == 0)
+                {
+                    const auto& parameters = instance.getParameters();
+                    const auto* bypass = instance.getBypassParameter();
+                    const auto numInLayout = (int) automation->parameters.size();
+
+                    for (int i = block % automatedParameterStride; i < parameters.size(); i += automatedParameterStride)
+                    {
+                        auto* parameter = parameters.getUnchecked (i);
+
+                        if (parameter == bypass)
+                            continue;
+
+                        if (i < numInLayout)
+                        {
+                            const auto& expected = automation->parameters[(size_t) i];
+                            parameter->setValue ((block / automationEveryBlocks) % 2 == 0 ? expected.probeValue : expected.defaultValue);
+                        }
+                        else
+                        {
+                            parameter->setValue ((float) ((block * 7 + i) % 11) / 10.0f);
+                        }
+                    }
+                }
+
+                long allocated = 0;
+
+                {
+                    const allocation_counting::ThreadWatch watch (plugin);
+                    instance.processBlock (buffer, midi);
+                    allocated = watch.count();
+
+                    if (block >= warmUpBlocks)
+                        result.hostAllocations += watch.countElsewhere();
+                }
+
+                if (block >= warmUpBlocks && allocated > 0)
+                {
+                    if (result.allocationFree())
+                    {
+                        result.firstAllocatingBlock = block;
+                        allocation_counting::Offence offence;
+
+                        if (allocation_counting::firstOffence (offence))
+                            result.firstOffence = allocation_counting::describe (offence);
+                    }
+
+                    ++result.blocksWithAllocations;
+                    result.allocations += allocated;
+                }
+
+                allocation_counting::forgetOffence();
                 playHead.advance (blockSize);
 
                 for (int channel = 0; channel < numOutputs; ++channel)
@@ -354,6 +452,26 @@ namespace
         HostChecks (const EditionExpectation& editionToCheck, const juce::String& nameToExpect, const ExpectedLayout& layoutToExpect)
             : edition (editionToCheck), expectedName (nameToExpect), layout (layoutToExpect)
         {
+        }
+
+        /** The bypass check alone: a host that bypasses the plug-in still compensates its
+            latency, so the bypassed output must be the input delayed by that latency. */
+        int runBypass (const juce::File& bundle)
+        {
+            juce::OwnedArray<juce::PluginDescription> types;
+            format.findAllTypesForFile (types, bundle.getFullPathName());
+
+            if (! checks.check (types.size() == 1, "the module declares one plug-in", juce::String (types.size()) + " found"))
+                return finish();
+
+            description = *types.getFirst();
+            auto instance = createInstance();
+
+            if (! checks.check (instance != nullptr, "the plug-in loads", lastError))
+                return finish();
+
+            checkBypass (*instance);
+            return finish();
         }
 
         int run (const juce::File& bundle)
@@ -506,11 +624,14 @@ namespace
 
         void checkPlaying (juce::AudioPluginInstance& instance)
         {
+            checks.check (addressInPlugin (instance) != nullptr, "the plug-in's module is found, to count its allocations");
+
             instance.prepareToPlay (playSampleRate, blockSize);
-            const auto result = play (instance, numPlayBlocks, edition.isInstrument);
+            const auto result = play (instance, numPlayBlocks, edition.isInstrument, &layout);
             checks.check (result.allFinite(),
                           juce::String (numPlayBlocks) + " blocks of silence" + (edition.isInstrument ? " and notes" : "") + " give finite output",
                           result.describe());
+            checks.check (result.allocationFree(), "no allocation while processing", result.describeAllocations());
             instance.releaseResources();
 
             // A host may route audio to a bus that starts switched off, such as a sidechain.
@@ -524,9 +645,65 @@ namespace
                           juce::String (instance.getTotalNumInputChannels()) + " in, " + juce::String (instance.getTotalNumOutputChannels()) + " out");
 
             instance.prepareToPlay (playSampleRate, blockSize);
-            const auto withAllBuses = play (instance, numPlayBlocks, edition.isInstrument);
+            const auto withAllBuses = play (instance, numPlayBlocks, edition.isInstrument, &layout);
             checks.check (withAllBuses.allFinite(), "the same with all buses on gives finite output", withAllBuses.describe());
+            checks.check (withAllBuses.allocationFree(), "no allocation while processing with all buses on", withAllBuses.describeAllocations());
             instance.releaseResources();
+        }
+
+        void checkBypass (juce::AudioPluginInstance& instance)
+        {
+            instance.enableAllBuses();
+            instance.prepareToPlay (playSampleRate, blockSize);
+
+            const auto latency = std::max (1, juce::roundToInt (latencySeconds * playSampleRate));
+            const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) latencyNoticeTimeoutMs;
+
+            while (instance.getLatencySamples() != latency && juce::Time::getMillisecondCounter() < deadline)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+            auto* bypass = instance.getBypassParameter();
+
+            if (! checks.check (bypass != nullptr, "the plug-in has a bypass parameter"))
+                return;
+
+            bypass->setValue (1.0f);
+
+            // One impulse on every input channel, in a block after the bypass has arrived.
+            static constexpr int impulseBlock = 4;
+            static constexpr int impulseOffset = 100;
+            const auto numInputs = instance.getTotalNumInputChannels();
+            const auto numOutputs = instance.getTotalNumOutputChannels();
+            juce::AudioBuffer<float> buffer (std::max (numInputs, numOutputs), blockSize);
+            juce::MidiBuffer midi;
+            int firstSound = -1;
+
+            runOnAudioThread ([&] {
+                for (int block = 0; block < impulseBlock + 4; ++block)
+                {
+                    buffer.clear();
+
+                    if (block == impulseBlock)
+                        for (int channel = 0; channel < numInputs; ++channel)
+                            buffer.setSample (channel, impulseOffset, 1.0f);
+
+                    instance.processBlock (buffer, midi);
+                    midi.clear();
+
+                    for (int i = 0; i < blockSize && firstSound < 0; ++i)
+                        for (int channel = 0; channel < numOutputs; ++channel)
+                            if (std::abs (buffer.getSample (channel, i)) > 0.5f)
+                                firstSound = (block - impulseBlock) * blockSize + i - impulseOffset;
+                } });
+
+            instance.releaseResources();
+
+            // The instrument's input is a sidechain: bypassed, it plays nothing at all.
+            if (edition.isInstrument)
+                checks.check (firstSound < 0, "bypassed, the instrument is silent", juce::String (firstSound));
+            else
+                checks.check (firstSound == latency, "bypassed, the input comes out delayed by the latency",
+                              firstSound < 0 ? juce::String ("nothing came out") : juce::String (firstSound) + " samples, latency " + juce::String (latency));
         }
 
         void checkStateRoundTrip (std::unique_ptr<juce::AudioPluginInstance> first)
@@ -556,7 +733,7 @@ namespace
             }
 
             // The edits reach the processor the way a DAW's do: with the next blocks.
-            play (*first, numBlocksAfterEdits, false);
+            play (*first, numBlocksAfterEdits, false, nullptr);
 
             std::vector<float> saved;
 
@@ -603,8 +780,9 @@ namespace
             CheckList::listMismatches (wrongValues);
 
             second->prepareToPlay (playSampleRate, blockSize);
-            const auto result = play (*second, numBlocksAfterRestore, edition.isInstrument);
+            const auto result = play (*second, numBlocksAfterRestore, edition.isInstrument, &layout);
             checks.check (result.allFinite(), "the restored instance plays", result.describe());
+            checks.check (result.allocationFree(), "the restored instance plays without allocating", result.describeAllocations());
             second->releaseResources();
         }
 
@@ -637,17 +815,24 @@ namespace
 
 int main (int argc, char** argv)
 {
-    const auto* edition = argc == 5 ? findEdition (argv[4]) : nullptr;
+    const auto* edition = argc == 5 || argc == 6 ? findEdition (argv[4]) : nullptr;
+    const auto bypassOnly = argc == 6 && juce::String (argv[5]) == "bypass";
 
-    if (edition == nullptr)
+    if (edition == nullptr || (argc == 6 && ! bypassOnly))
     {
-        std::fprintf (stderr, "usage: %s <bundle> <expected name> <parameter list> <instrument|fx>\n", argv[0]);
+        std::fprintf (stderr, "usage: %s <bundle> <expected name> <parameter list> <instrument|fx> [bypass]\n", argv[0]);
         return 2;
     }
 
     host_support::TemporaryHome home;
     auto& logger = host_support::installFailingLogger();
     logger.tolerated.assign (toleratedHostAssertions.begin(), toleratedHostAssertions.end());
+
+    if (! allocation_counting::replacementIsActive())
+    {
+        std::printf ("FAIL the host's counting allocator is not the one in use\n");
+        return 2;
+    }
 
     int result = 0;
     {
@@ -665,7 +850,8 @@ int main (int argc, char** argv)
         else
         {
             HostChecks checks (*edition, juce::String::fromUTF8 (argv[2]), *layout);
-            result = checks.run (workingDirectory.getChildFile (juce::String (argv[1])));
+            const auto bundle = workingDirectory.getChildFile (juce::String (argv[1]));
+            result = bypassOnly ? checks.runBypass (bundle) : checks.run (bundle);
         }
     }
 

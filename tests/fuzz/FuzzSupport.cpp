@@ -1,0 +1,246 @@
+#include "FuzzTarget.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace fuzzing
+{
+    namespace
+    {
+        struct Limits
+        {
+            // The output stage keeps every sound state far below this.
+            static constexpr float maximumMagnitude = 4.0f;
+        };
+
+        std::unique_ptr<TavelikAudioProcessor>& sharedSlot()
+        {
+            static std::unique_ptr<TavelikAudioProcessor> processor;
+            return processor;
+        }
+
+        /** A transport that plays on from wherever the last render left it. */
+        struct RunningHead final : juce::AudioPlayHead
+        {
+            juce::Optional<PositionInfo> getPosition() const override
+            {
+                PositionInfo info;
+                info.setBpm (126.0);
+                info.setIsPlaying (playing);
+                info.setPpqPosition (ppq);
+                return info;
+            }
+
+            double ppq = 0.0;
+            bool playing = true;
+        };
+    }
+
+    const KnownFault* Target::findKnownFault (const std::string& kind) const
+    {
+        for (const auto* known : knownFaults)
+            if (known->kind != nullptr && kind == known->kind)
+                return known;
+
+        return nullptr;
+    }
+
+    std::vector<const Target*>& registry()
+    {
+        static std::vector<const Target*> targets;
+        return targets;
+    }
+
+    const Target* findTarget (const std::string& name)
+    {
+        for (const auto* target : registry())
+            if (name == target->name)
+                return target;
+
+        return nullptr;
+    }
+
+    TavelikAudioProcessor& sharedProcessor()
+    {
+        auto& processor = sharedSlot();
+
+        if (processor == nullptr)
+        {
+            processor = std::make_unique<TavelikAudioProcessor>();
+            processor->enableAllBuses();
+            processor->setRateAndBufferSizeDetails (renderRate, renderBlockSize);
+            processor->prepareToPlay (renderRate, renderBlockSize);
+        }
+
+        return *processor;
+    }
+
+    void releaseShared()
+    {
+        sharedSlot().reset();
+    }
+
+    std::string checkRenders (TavelikAudioProcessor& processor, int numBlocks)
+    {
+        RunningHead head;
+        processor.setPlayHead (&head);
+
+        const auto channels = std::max ({ 2, processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels() });
+        juce::AudioBuffer<float> buffer (channels, renderBlockSize);
+        juce::MidiBuffer midi;
+        std::string fault;
+
+        // The last two blocks let go of the note and stop the transport, so that the next
+        // render starts the way this one did.
+        for (int block = 0; block < numBlocks + 2 && fault.empty(); ++block)
+        {
+            buffer.clear();
+            midi.clear();
+
+            for (int c = 0; c < processor.getTotalNumInputChannels(); ++c)
+                for (int i = 0; i < renderBlockSize; ++i)
+                    buffer.setSample (c, i, 0.25f * std::sin (0.03f * (float) (block * renderBlockSize + i)));
+
+            if (block == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
+            else if (block == numBlocks)
+                midi.addEvent (juce::MidiMessage::allNotesOff (1), 0);
+
+            head.playing = block <= numBlocks;
+            processor.processBlock (buffer, midi);
+            head.ppq += renderBlockSize * 126.0 / 60.0 / renderRate;
+
+            for (int c = 0; c < buffer.getNumChannels() && fault.empty(); ++c)
+            {
+                for (int i = 0; i < renderBlockSize; ++i)
+                {
+                    const auto v = buffer.getSample (c, i);
+
+                    if (! std::isfinite (v) || std::abs (v) > Limits::maximumMagnitude)
+                    {
+                        fault = "output sample " + std::to_string (i) + " of block " + std::to_string (block) + ", channel "
+                                + std::to_string (c) + " is " + std::to_string (v);
+                        break;
+                    }
+                }
+            }
+        }
+
+        processor.setPlayHead (nullptr);
+        return fault;
+    }
+
+    std::string checkParameters (const TavelikAudioProcessor& processor)
+    {
+        for (const auto* parameter : processor.getParameters())
+        {
+            const auto value = parameter->getValue();
+            const auto* withId = dynamic_cast<const juce::AudioProcessorParameterWithID*> (parameter);
+            const auto name = withId != nullptr ? withId->paramID.toStdString() : std::to_string (parameter->getParameterIndex());
+
+            if (! (value >= 0.0f && value <= 1.0f))
+                return name + " holds the normalised value " + std::to_string (value);
+
+            if (withId == nullptr)
+                continue;
+
+            if (const auto* raw = processor.apvts.getRawParameterValue (withId->paramID); raw != nullptr && ! std::isfinite (raw->load()))
+                return name + " holds the plain value " + std::to_string (raw->load());
+        }
+
+        return {};
+    }
+
+    juce::MemoryBlock stateOf (TavelikAudioProcessor& processor)
+    {
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        return state;
+    }
+
+    namespace
+    {
+        std::string compareElements (const juce::XmlElement& a, const juce::XmlElement& b)
+        {
+            static constexpr double valueTolerance = 1.0e-5;
+            const auto where = a.getTagName().toStdString() + " " + a.getStringAttribute ("id").toStdString();
+
+            if (a.getTagName() != b.getTagName() || a.getNumAttributes() != b.getNumAttributes() || a.getNumChildElements() != b.getNumChildElements())
+                return where + ": another shape";
+
+            for (int i = 0; i < a.getNumAttributes(); ++i)
+            {
+                const auto name = a.getAttributeName (i);
+                const auto left = a.getAttributeValue (i);
+                const auto right = b.getStringAttribute (name);
+
+                if (name == "value" && a.hasTagName ("PARAM"))
+                {
+                    const auto x = left.getDoubleValue(), y = right.getDoubleValue();
+
+                    if (std::abs (x - y) <= valueTolerance * std::max (1.0, std::abs (x)))
+                        continue;
+                }
+
+                if (left != right)
+                    return where + ": " + name.toStdString() + " " + left.toStdString() + " against " + right.toStdString();
+            }
+
+            for (int i = 0; i < a.getNumChildElements(); ++i)
+                if (auto difference = compareElements (*a.getChildElement (i), *b.getChildElement (i)); ! difference.empty())
+                    return difference;
+
+            return {};
+        }
+    }
+
+    std::string compareStates (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+    {
+        const auto x = juce::AudioProcessor::getXmlFromBinary (a.getData(), (int) a.getSize());
+        const auto y = juce::AudioProcessor::getXmlFromBinary (b.getData(), (int) b.getSize());
+
+        if (x == nullptr || y == nullptr)
+            return x == y ? std::string() : "only one of the two states is readable";
+
+        return compareElements (*x, *y);
+    }
+
+    TemporaryFile::TemporaryFile (const std::uint8_t* data, std::size_t size, const char* extension)
+        : path (juce::File::createTempFile (extension))
+    {
+        path.replaceWithData (data, size);
+    }
+
+    TemporaryFile::~TemporaryFile()
+    {
+        path.deleteFile();
+    }
+
+    Bytes bytesOf (const juce::MemoryBlock& block)
+    {
+        const auto* begin = static_cast<const std::uint8_t*> (block.getData());
+        return Bytes (begin, begin + block.getSize());
+    }
+
+    Bytes bytesOf (const juce::String& text)
+    {
+        const auto* utf8 = text.toRawUTF8();
+        return Bytes (utf8, utf8 + text.getNumBytesAsUTF8());
+    }
+
+    Bytes hostStateBlock (const juce::String& xmlText)
+    {
+        const auto text = bytesOf (xmlText);
+        const auto length = (std::uint32_t) text.size();
+
+        Bytes block { 0x56, 0x43, 0x32, 0x21 };
+
+        for (int shift = 0; shift < 32; shift += 8)
+            block.push_back ((std::uint8_t) (length >> shift));
+
+        block.insert (block.end(), text.begin(), text.end());
+        block.push_back (0);
+        return block;
+    }
+}
