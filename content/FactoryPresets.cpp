@@ -1,6 +1,9 @@
 #include "content/FactoryPresets.h"
 
 #include "content/FactoryPresetTable.h"
+#include "engine/Lanes.h"
+#include "engine/ModPresets.h"
+#include "engine/NotePatterns.h"
 
 #include <juce_core/juce_core.h>
 
@@ -217,9 +220,8 @@ EngineSettings presetToSettings (const FactoryPreset& preset)
         lfo.depth = slot.depth;
     }
 
-    // The melody's sixteen steps (seqSteps) and the sidechain preset's length, split and band
-    // depths are filled in from the note-pattern and sidechain-preset tables once they exist.
     s.seqOn = preset.melody >= 1;
+    s.seqSteps = melodyStepPattern (preset.melody);
 
     s.hitFrom = preset.hitFrom;
     s.hitTo = preset.hitTo;
@@ -227,6 +229,21 @@ EngineSettings presetToSettings (const FactoryPreset& preset)
     s.revType = preset.revType;
     s.echoType = preset.echoType;
     s.echoTime = preset.echoTime;
+
+    const auto& sidechains = sidechainPresets();
+
+    if ((size_t) (unsigned int) preset.sidechain < sidechains.size())
+    {
+        const auto& sc = sidechains[(size_t) preset.sidechain];
+        s.scOn = true;
+        s.scMulti = sc.multiband;
+        s.scLen = sc.length;
+        s.bandLow = sc.bandLow;
+        s.bandHigh = sc.bandHigh;
+
+        for (size_t band = 0; band < s.scDepth.size(); ++band)
+            s.scDepth[band] = sc.depth[band];
+    }
 
     for (int k = 0; k < EngineSettings::numBomberTargets; ++k)
         s.bomber[(size_t) k] = { ((preset.fxBits >> k) & 1) != 0, 0.0f, bomberTops[(size_t) k] };
@@ -312,8 +329,7 @@ void finishPresetLanes (EngineSettings& s, LaneTables& t)
 
     softenLanes (s, t);
 
-    // The width lane is normalised to 0.5..1 (normaliseWidthLane) here once the lane
-    // operations exist.
+    normaliseWidthLane (t);
 
     if (! t.custom[lanes::hitRate])
     {
@@ -348,13 +364,58 @@ void softenLanes (EngineSettings& s, LaneTables& t)
             mod.depth *= soften;
 }
 
-void FactoryPreset::renderPresetLanes (LaneTables& tables) const
+void FactoryPreset::renderPresetLanes (LaneTables& t) const
 {
-    tables = LaneTables {};
+    constexpr int size = LaneTables::laneSize;
+    const int bars = lookUp (engineTables::barsByLength, lengthCode);
+    const auto x = [] (int j) { return (float) j / (float) (size - 1); };
+
+    t.masterOn = false;
+
+    for (int lane = 0; lane < LaneTables::numLanes; ++lane)
+    {
+        t.custom[lane] = false;
+        t.on[lane] = false;
+        std::fill (std::begin (t.values[lane]), std::end (t.values[lane]), lane == lanes::pan ? 0.5f : 0.0f);
+    }
+
+    for (int j = 0; j < size; ++j)
+        t.values[lanes::build][j] = shapeValue (buildShape, x (j), bars);
+
+    const auto fillCustom = [&t] (int lane, float value) {
+        std::fill (std::begin (t.values[lane]), std::end (t.values[lane]), value);
+        t.custom[lane] = true;
+    };
+
+    if (lfoDepthLane)
+        fillCustom (lanes::lfoDepth, 1.0f);
+
+    if (chopType != 0)
+        fillCustom (lanes::glitch, 1.0f);
+
+    // Later modulators overwrite earlier ones, and everything drawn above.
+    for (const auto& mod : laneMods)
+    {
+        if (mod.lane < 0 || mod.lane >= LaneTables::numLanes)
+            continue;
+
+        auto* values = t.values[mod.lane];
+
+        for (int j = 0; j < size; ++j)
+            values[j] = shapeValue (mod.shape, x (j), bars) * (mod.to - mod.from) + mod.from;
+
+        t.custom[mod.lane] = true;
+    }
+
+    // An entry without a sidechain preset still gets preset 0's shapes, ready for when the
+    // user switches the sidechain on.
+    renderGateShape (std::max (sidechain, 0), t.sidechain);
 }
 
 void applyPreset (const FactoryPreset& preset, LaneTables& tables)
 {
-    juce::ignoreUnused (preset);
-    tables = LaneTables {};
+    auto settings = presetToSettings (preset);
+    preset.renderPresetLanes (tables);
+    resolveLanes (settings, tables);
+    finishPresetLanes (settings, tables);
 }

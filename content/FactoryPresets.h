@@ -138,5 +138,7 @@ void finishPresetLanes (EngineSettings& settings, LaneTables& tables);
     ranges and the MOD LFOs aimed at them. */
 void softenLanes (EngineSettings& settings, LaneTables& tables);
 
-/** Renders a preset's lanes, flags and sidechain shapes into tables. */
+/** The whole conversion of a preset into tables: its settings, its drawn lanes, the lane
+    resolution and the finish, in that order. Overwrites everything in the tables; the
+    settings it worked with are dropped. */
 void applyPreset (const FactoryPreset& preset, LaneTables& tables);

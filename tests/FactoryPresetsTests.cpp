@@ -1,5 +1,8 @@
 #include "content/FactoryPresetTable.h"
 #include "content/FactoryPresets.h"
+#include "engine/Lanes.h"
+#include "engine/ModPresets.h"
+#include "engine/NotePatterns.h"
 
 #include <gtest/gtest.h>
 
@@ -1645,7 +1648,7 @@ TEST (FinishPresetLanes, bakesTheDepthsIntoTheirLanes)
     EXPECT_FLOAT_EQ (t->values[lanes::reverb][5], 0.4f);
     EXPECT_FLOAT_EQ (t->values[lanes::delay][5], std::pow (0.3f, 1.3333334f));
     EXPECT_FLOAT_EQ (t->values[lanes::delay][10], 1.0f);
-    EXPECT_FLOAT_EQ (t->values[lanes::width][5], 0.3f);
+    EXPECT_FLOAT_EQ (t->values[lanes::width][5], 0.3f * 0.5f + 0.5f) << "then mapped onto the upper half";
 
     // Only the hp lane is on, so it sweeps with at least 0.9 of its range, then softened.
     EXPECT_FLOAT_EQ (t->values[lanes::hp][5], 0.9f * 0.85f);
@@ -1727,4 +1730,239 @@ TEST (SoftenLanes, takesFifteenPercentOffEveryFilterSweep)
     EXPECT_FLOAT_EQ (s.mods[0].depth, 0.51f);
     EXPECT_FLOAT_EQ (s.mods[1].depth, -0.34f);
     EXPECT_FLOAT_EQ (s.mods[2].depth, 0.6f);
+}
+
+//==============================================================================
+namespace
+{
+    float xAt (int j)
+    {
+        return (float) j / (float) (LaneTables::laneSize - 1);
+    }
+
+    /** Tables full of values and flags that no step writes, so a step that forgets a field shows. */
+    std::unique_ptr<LaneTables> dirtyTables()
+    {
+        auto t = std::make_unique<LaneTables>();
+
+        for (int lane = 0; lane < LaneTables::numLanes; ++lane)
+        {
+            std::fill (std::begin (t->values[lane]), std::end (t->values[lane]), 0.77f);
+            t->custom[lane] = true;
+            t->on[lane] = true;
+        }
+
+        for (auto& band : t->sidechain)
+            std::fill (std::begin (band), std::end (band), 0.33f);
+
+        t->masterOn = true;
+        return t;
+    }
+
+    std::unique_ptr<LaneTables> appliedTables (int index)
+    {
+        auto t = dirtyTables();
+        applyPreset (preset (index), *t);
+        return t;
+    }
+
+    void expectShapes (const LaneTables& t, int sidechainIndex)
+    {
+        GateShape expected;
+        renderGateShape (sidechainIndex, expected);
+
+        for (int band = 0; band < LaneTables::numShapes; ++band)
+            for (int i : { 0, 1, 77, 128, 255 })
+                EXPECT_FLOAT_EQ (t.sidechain[band][i], expected[band][i]) << "band " << band << " step " << i;
+    }
+}
+
+TEST (PresetToSettings, takesTheMelodyStepsAndTheSidechainPresetsBandSettings)
+{
+    const auto& sidechains = sidechainPresets();
+
+    for (int i = 0; i < numPresets(); ++i)
+    {
+        const auto& p = preset (i);
+        const auto s = presetToSettings (p);
+        SCOPED_TRACE (p.name);
+
+        EXPECT_EQ (s.seqSteps, melodyStepPattern (p.melody));
+        EXPECT_EQ (s.scOn, p.sidechain >= 0);
+
+        if (p.sidechain < 0)
+            continue;
+
+        const auto& sc = sidechains[(size_t) p.sidechain];
+        EXPECT_EQ (sc.name, juce::String (p.name)) << "a Classic entry selects the sidechain preset of its name";
+        EXPECT_EQ (s.scMulti, sc.multiband);
+        EXPECT_EQ (s.scLen, sc.length);
+        EXPECT_FLOAT_EQ (s.bandLow, sc.bandLow);
+        EXPECT_FLOAT_EQ (s.bandHigh, sc.bandHigh);
+
+        for (size_t band = 0; band < 3; ++band)
+            EXPECT_FLOAT_EQ (s.scDepth[band], sc.depth[band]) << band;
+    }
+
+    // "Trance Gate 1" takes preset 15, whose band settings differ from the defaults.
+    const auto gate = presetToSettings (preset (132));
+    EXPECT_EQ (preset (132).sidechain, 15);
+    EXPECT_TRUE (gate.scOn);
+    EXPECT_EQ (gate.scLen, sidechains[15].length);
+
+    // A number past the table gives no sidechain settings at all.
+    FactoryPreset past;
+    past.sidechain = modPresetTables::numSidechainPresets;
+    const auto none = presetToSettings (past);
+    const EngineSettings defaults;
+    EXPECT_FALSE (none.scOn);
+    EXPECT_EQ (none.scLen, defaults.scLen);
+    EXPECT_FLOAT_EQ (none.bandLow, defaults.bandLow);
+}
+
+TEST (RenderPresetLanes, drawsTheBuildLineModulatorsAndShapesAndClearsEveryFlag)
+{
+    FactoryPreset p;
+    p.buildShape = 3;
+    p.lengthCode = 2; // 4 bars
+    p.lfoDepthLane = true;
+    p.chopType = 4;
+    p.addLaneMod (lanes::delay, 9, 0.2f, 0.6f)
+        .addLaneMod (lanes::delay, 18, 1.0f, 0.0f) // the later one wins
+        .addLaneMod (lanes::pan, 20, 0.3f, 0.7f)
+        .addLaneMod (lanes::glitch, 1, 0.0f, 0.5f);
+
+    auto t = dirtyTables();
+    p.renderPresetLanes (*t);
+
+    EXPECT_FALSE (t->masterOn);
+
+    for (int lane = 0; lane < LaneTables::numLanes; ++lane)
+    {
+        EXPECT_FALSE (t->on[lane]) << "the on flags are left to the lane resolution: " << lane;
+        const bool drawn = lane == lanes::delay || lane == lanes::pan || lane == lanes::glitch || lane == lanes::lfoDepth;
+        EXPECT_EQ (t->custom[lane], drawn) << lane;
+    }
+
+    for (int j : { 0, 1, 400, 1022, 1023 })
+    {
+        SCOPED_TRACE (j);
+        EXPECT_FLOAT_EQ (t->values[lanes::build][j], shapeValue (3, xAt (j), 4));
+        EXPECT_FLOAT_EQ (t->values[lanes::delay][j], shapeValue (18, xAt (j), 4) * -1.0f + 1.0f);
+        EXPECT_FLOAT_EQ (t->values[lanes::pan][j], shapeValue (20, xAt (j), 4) * 0.4f + 0.3f);
+        EXPECT_FLOAT_EQ (t->values[lanes::glitch][j], shapeValue (1, xAt (j), 4) * 0.5f) << "a modulator replaces the chop lane";
+        EXPECT_FLOAT_EQ (t->values[lanes::lfoDepth][j], 1.0f);
+
+        for (int lane : { 1, 2, 3, 4, 6, 7, 8, 11, 13, 14 })
+            EXPECT_FLOAT_EQ (t->values[lane][j], 0.0f) << lane;
+    }
+
+    FactoryPreset plain;
+    plain.laneMods[0] = { LaneTables::numLanes, 1, 0.0f, 1.0f }; // outside 0..14: skipped
+    plain.renderPresetLanes (*t);
+    EXPECT_FLOAT_EQ (t->values[lanes::pan][300], 0.5f);
+    EXPECT_FLOAT_EQ (t->values[lanes::glitch][300], 0.0f);
+
+    for (int lane = 0; lane < LaneTables::numLanes; ++lane)
+        EXPECT_FALSE (t->custom[lane]) << lane;
+
+    // Sidechain shapes: preset 0's without a preset, the entry's own, flat past the table.
+    expectShapes (*t, 0);
+
+    plain.sidechain = 15;
+    plain.renderPresetLanes (*t);
+    expectShapes (*t, 15);
+
+    plain.sidechain = modPresetTables::numSidechainPresets;
+    plain.renderPresetLanes (*t);
+
+    for (const auto& band : t->sidechain)
+        for (float v : band)
+            ASSERT_FLOAT_EQ (v, 1.0f);
+}
+
+TEST (ApplyPreset, classicSnareRollKeepsItsDrawnReverbAndRampsTheHitRate)
+{
+    const auto t = appliedTables (0);
+
+    // The drawn reverb lane keeps the Dry/Wet Line off, so nothing is multiplied by the build.
+    EXPECT_FALSE (t->masterOn);
+
+    for (int lane : { lanes::pitch, lanes::hp, lanes::lp, lanes::reverb, lanes::delay, lanes::vol, lanes::gate, lanes::width })
+        EXPECT_TRUE (t->on[lane]) << lane;
+
+    for (int lane : { lanes::pan, lanes::lfoDepth, lanes::bomber })
+        EXPECT_FALSE (t->on[lane]) << lane;
+
+    for (int j : { 0, 1, 256, 700, 1023 })
+    {
+        SCOPED_TRACE (j);
+        const auto build = shapeValue (1, xAt (j), 8);
+        EXPECT_FLOAT_EQ (t->values[lanes::build][j], build);
+        EXPECT_NEAR (t->values[lanes::reverb][j], shapeValue (9, xAt (j), 8) * 0.4f, 1.0e-6f);
+        EXPECT_NEAR (t->values[lanes::hp][j], build * 0.55f * 0.85f, 1.0e-6f);
+        EXPECT_NEAR (t->values[lanes::lp][j], 1.0f - (1.0f - build) * 0.2f * 0.85f, 1.0e-6f);
+        EXPECT_NEAR (t->values[lanes::width][j], build * 0.3f * 0.5f + 0.5f, 1.0e-6f);
+        EXPECT_NEAR (t->values[lanes::hitRate][j], 1.0f / 3.0f + (5.0f / 9.0f - 1.0f / 3.0f) * xAt (j), 1.0e-6f);
+    }
+
+    EXPECT_TRUE (t->custom[lanes::hitRate]);
+    expectShapes (*t, 0);
+}
+
+TEST (ApplyPreset, twoOctaveLaunchMultipliesItsLanesByTheBuildLine)
+{
+    const auto t = appliedTables (8);
+    EXPECT_FALSE (t->masterOn) << "the build line is baked into the lanes";
+    EXPECT_FALSE (t->on[lanes::lp]) << "an lp depth of 0 leaves the lane off";
+
+    for (int j : { 0, 100, 512, 1023 })
+    {
+        SCOPED_TRACE (j);
+        const auto b = shapeValue (4, xAt (j), 8);
+        EXPECT_NEAR (t->values[lanes::pitch][j], 0.5f * b + 0.5f, 1.0e-6f);
+        EXPECT_NEAR (t->values[lanes::hp][j], b * 0.9f * 0.85f, 1.0e-6f) << "alone, the hp lane sweeps with 0.9, not its 0.3";
+        EXPECT_NEAR (t->values[lanes::reverb][j], b * 0.45f, 1.0e-6f);
+        EXPECT_NEAR (t->values[lanes::delay][j], std::pow (b * 0.15f, 1.3333334f), 1.0e-6f);
+        EXPECT_NEAR (t->values[lanes::vol][j], 0.96f * b + 0.04f, 1.0e-6f);
+        EXPECT_NEAR (t->values[lanes::gate][j], b, 1.0e-6f);
+        EXPECT_NEAR (t->values[lanes::width][j], b * 0.5f * 0.5f + 0.5f, 1.0e-6f);
+        EXPECT_FLOAT_EQ (t->values[lanes::lp][j], 1.0f);
+    }
+}
+
+TEST (ApplyPreset, ratePatternEntriesRampOrKeepTheirDrawnHitRate)
+{
+    const auto speedUp = appliedTables (118);
+    const auto stretch = appliedTables (119);
+
+    for (int j : { 0, 333, 1023 })
+    {
+        SCOPED_TRACE (j);
+        EXPECT_NEAR (speedUp->values[lanes::hitRate][j], ninths (2) + (ninths (7) - ninths (2)) * xAt (j), 1.0e-6f);
+        EXPECT_FLOAT_EQ (stretch->values[lanes::hitRate][j], shapeValue (26, xAt (j), 16));
+    }
+}
+
+TEST (ApplyPreset, everyEntryGivesFiniteLanesTheSameOnEveryPass)
+{
+    for (int i = 0; i < numPresets(); ++i)
+    {
+        SCOPED_TRACE (preset (i).name);
+        const auto first = appliedTables (i);
+        const auto second = appliedTables (i);
+        EXPECT_EQ (std::memcmp (first.get(), second.get(), sizeof (LaneTables)), 0) << "the conversion depends on the entry alone";
+
+        for (int lane = 0; lane < LaneTables::numLanes; ++lane)
+        {
+            const auto [low, high] = std::minmax_element (std::begin (first->values[lane]), std::end (first->values[lane]));
+            EXPECT_GE (*low, lane == lanes::width ? 0.5f : 0.0f) << lane;
+            EXPECT_LE (*high, 1.0f) << lane;
+        }
+
+        EXPECT_TRUE (first->custom[lanes::hitRate]);
+        EXPECT_FALSE (first->on[lanes::bomber]);
+        EXPECT_EQ (first->custom[lanes::glitch], preset (i).chopType != 0);
+        expectShapes (*first, std::max (preset (i).sidechain, 0));
+    }
 }

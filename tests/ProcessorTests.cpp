@@ -106,8 +106,16 @@ TEST (Processor, startsAtLayoutDefaultsWithAnEmptyLearnMap)
 
     ASSERT_EQ (p->getParameters().size(), numParameters);
 
+    // The lane switches and the Dry/Wet Line carry the first factory preset's flags.
     for (auto* param : p->getParameters())
-        EXPECT_FLOAT_EQ (param->getValue(), param->getDefaultValue()) << param->getName (64);
+    {
+        const auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param);
+
+        if (ranged == nullptr || (! ranged->paramID.startsWith ("on_") && ranged->paramID != "masterOn"))
+        {
+            EXPECT_FLOAT_EQ (param->getValue(), param->getDefaultValue()) << param->getName (64);
+        }
+    }
 
     for (const auto& entry : p->learnMap)
         EXPECT_EQ (entry.load(), -1);
