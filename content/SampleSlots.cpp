@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -178,6 +179,15 @@ namespace
             || reader->bitsPerSample > SlotLimits::maximumBitsPerSample || reader->numChannels * reader->bitsPerSample < 8)
             return {};
 
+        // The framework's WAV and AIFF readers accept other sample sizes but fill nothing for
+        // them, which would publish whatever the memory held as sound.
+        const auto format = reader->getFormatName();
+        const auto bits = reader->bitsPerSample;
+
+        if ((format.startsWith ("WAV") || format.startsWith ("AIFF"))
+            && ! (bits == 8 || bits == 16 || bits == 24 || bits == 32 || (bits == 64 && reader->usesFloatingPointData)))
+            return {};
+
         const auto rate = reader->sampleRate;
 
         if (! (rate >= SlotLimits::lowestRate && rate <= SlotLimits::highestRate))
@@ -194,6 +204,12 @@ namespace
 
         if (! reader->read (&sample->buffer, 0, (int) length, 0, true, true))
             return {};
+
+        // A float file can hold NaN or infinity; played, they would poison the host's mix.
+        for (int c = 0; c < sample->buffer.getNumChannels(); ++c)
+            for (auto *v = sample->buffer.getWritePointer (c), *end = v + sample->buffer.getNumSamples(); v != end; ++v)
+                if (! std::isfinite (*v))
+                    *v = 0.0f;
 
         sample->sampleRate = rate;
         sample->name = file.getFileNameWithoutExtension();

@@ -24,10 +24,7 @@ void TavelikAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void TavelikAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 8)
-        return;
-
-    auto state = getXmlFromBinary (data, sizeInBytes);
+    auto state = stateFromBinary (data, sizeInBytes);
 
     // Anything that is not one of our states leaves the processor exactly as it was.
     if (state == nullptr || ! state->hasTagName (apvts.state.getType()))

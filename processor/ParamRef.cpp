@@ -1,7 +1,13 @@
 #include "processor/ParamRef.h"
 
+#include <cmath>
+
 void setPlainValueNotifyingHost (juce::RangedAudioParameter& param, float plainValue)
 {
+    // A value that is not a number leaves the parameter as it is, as a missing one does.
+    if (! std::isfinite (plainValue))
+        return;
+
     const auto& range = param.getNormalisableRange();
     param.setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (plainValue)));
 }

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 
 //==============================================================================
 juce::String formatFloatList (std::function<float (int)> valueAt, int count)
@@ -98,17 +99,85 @@ std::optional<float> readParamElement (const juce::XmlElement& element, const ju
     return std::nullopt;
 }
 
+bool isReadableXmlText (const char* text, size_t size) noexcept
+{
+    constexpr int deepestNesting = 64;
+
+    if (text == nullptr || size > (size_t) std::numeric_limits<int>::max()
+        || ! juce::CharPointer_UTF8::isValidString (text, (int) size))
+        return false;
+
+    int depth = 0;
+
+    for (size_t i = 0; i + 1 < size; ++i)
+    {
+        if (text[i] == '<')
+        {
+            const auto next = text[i + 1];
+
+            if (next == '/')
+                --depth;
+            else if (next != '?' && next != '!' && ++depth > deepestNesting)
+                return false;
+        }
+        else if (text[i] == '/' && text[i + 1] == '>')
+        {
+            --depth;
+        }
+    }
+
+    return true;
+}
+
+std::unique_ptr<juce::XmlElement> stateFromBinary (const void* data, int sizeInBytes)
+{
+    // The framework's layout: magic, text length, then the text (see copyXmlToBinary).
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != 0x21324356)
+        return {};
+
+    const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+
+    if (length <= 0)
+        return {};
+
+    const auto* text = static_cast<const char*> (data) + 8;
+    const auto size = (size_t) std::min (sizeInBytes - 8, length);
+
+    // The stored text may end in a zero byte; the reader stops there, and so does the check.
+    const auto end = std::find (text, text + size, '\0');
+
+    if (! isReadableXmlText (text, (size_t) (end - text)))
+        return {};
+
+    return juce::parseXML (juce::String::fromUTF8 (text, (int) (end - text)));
+}
+
 std::unique_ptr<juce::XmlElement> readRootElement (const juce::File& file, const juce::String& rootTag)
 {
-    if (! file.existsAsFile())
+    juce::MemoryBlock bytes;
+
+    if (! file.existsAsFile() || ! file.loadFileAsData (bytes))
         return {};
 
-    const auto text = file.loadFileAsString();
+    const auto* text = static_cast<const char*> (bytes.getData());
+    auto size = bytes.getSize();
 
-    if (! text.trimEnd().endsWithChar ('>'))
+    if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (text))
+    {
+        text += 3;
+        size -= 3;
+    }
+
+    if (! isReadableXmlText (text, size))
         return {};
 
-    auto element = juce::parseXML (text);
+    const auto content = juce::String::fromUTF8 (text, (int) size);
+
+    // The framework's reader accepts a text cut short; a whole file ends with its root's end.
+    if (! content.trimEnd().endsWithChar ('>'))
+        return {};
+
+    auto element = juce::parseXML (content);
     return element != nullptr && element->hasTagName (rootTag) ? std::move (element) : nullptr;
 }
 
@@ -388,15 +457,23 @@ void TavelikAudioProcessor::restoreStateXml (const juce::XmlElement& source, boo
 
     // The parameter tree, from a private copy: the offset migration and the removal of values
     // that are not finite must not change the caller's element.
-    juce::XmlElement state (source);
+    // Only the first PARAM of each known parameter is kept, so that nothing else a stored text
+    // carries ends up in the tree and in every later state.
+    juce::XmlElement state (source.getTagName());
+    std::set<juce::String> seen;
 
-    for (auto* child : state.getChildIterator())
+    for (auto* child : source.getChildIterator())
     {
-        if (! child->hasAttribute ("value"))
+        const auto id = child->getStringAttribute ("id");
+
+        if (apvts.getParameter (id) == nullptr || ! seen.insert (id).second)
             continue;
 
-        if (! std::isfinite (child->getStringAttribute ("value").getDoubleValue()))
-            child->removeAttribute ("value");
+        auto* kept = state.createNewChildElement ("PARAM");
+        kept->setAttribute ("id", id);
+
+        if (child->hasAttribute ("value") && std::isfinite (child->getStringAttribute ("value").getDoubleValue()))
+            kept->setAttribute ("value", child->getStringAttribute ("value"));
     }
 
     if (intAttribute (source, "offsetModel", 0) < 2)
@@ -417,7 +494,7 @@ void TavelikAudioProcessor::restoreStateXml (const juce::XmlElement& source, boo
     {
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
         {
-            if (state.getChildByAttribute ("id", ranged->paramID) != nullptr)
+            if (seen.count (ranged->paramID) != 0)
                 continue;
 
             auto* child = state.createNewChildElement ("PARAM");
@@ -426,9 +503,6 @@ void TavelikAudioProcessor::restoreStateXml (const juce::XmlElement& source, boo
         }
     }
 
-    // The tree holds the parameters only: the element's own attributes are read from the
-    // element, and kept in the tree they would come back in every later state.
-    state.removeAllAttributes();
     apvts.replaceState (juce::ValueTree::fromXml (state));
 
     // Lane on flags of states older than their parameters

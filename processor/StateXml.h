@@ -36,6 +36,15 @@ std::optional<float> readParamElement (const juce::XmlElement& element, const ju
 /** An integer attribute read leniently, or fallback when the attribute is missing. */
 int intAttribute (const juce::XmlElement& element, const juce::String& name, int fallback);
 
+/** Whether a text may be handed to the framework's XML reader: valid UTF-8, and nested no
+    deeper than any state or item file is. The reader recurses once per level, so a text nested
+    tens of thousands deep would overflow the stack. */
+bool isReadableXmlText (const char* text, size_t size) noexcept;
+
+/** The state element of a host-state block in the framework's binary form, or nothing when the
+    block is not one or its text is not readable. */
+std::unique_ptr<juce::XmlElement> stateFromBinary (const void* data, int sizeInBytes);
+
 /** The root element of an XML file, or nothing when the file is missing, does not parse, is
     cut short (the framework's reader accepts a missing end) or has another root tag. */
 std::unique_ptr<juce::XmlElement> readRootElement (const juce::File& file, const juce::String& rootTag);

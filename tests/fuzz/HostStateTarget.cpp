@@ -61,29 +61,6 @@ namespace
     }
 
     //==============================================================================
-    const fuzzing::KnownFault nonFiniteValues {
-        "a restored parameter is out of range",
-        "setPlainValueNotifyingHost (processor/ParamRef.cpp) hands a NaN plain value to snapToLegalValue and "
-        "convertTo0to1, which both keep it, so value=\"nan\" in a state (or a preset) sets the parameter to NaN "
-        "and trips the framework's range assertion; a plain value that is not finite should leave the parameter "
-        "as it is, as a missing value attribute does"
-    };
-
-    const fuzzing::KnownFault deepNesting {
-        nullptr,
-        "setStateInformation (processor/PluginProcessor.cpp) parses the text with the framework's XmlDocument, "
-        "which recurses once per level of nesting and overflows the stack (a crash) on elements nested some "
-        "tens of thousands deep; a text nested deeper than any state is should be refused before it is parsed "
-        "(the same holds for every XML file the product reads)"
-    };
-
-    const fuzzing::KnownFault invalidText {
-        nullptr,
-        "getXmlFromBinary, called by setStateInformation (processor/PluginProcessor.cpp), reads the text with "
-        "String::fromUTF8, which trips the framework's assertion on bytes that are not UTF-8; setStateInformation "
-        "should check the text (CharPointer_UTF8::isValidString) and refuse the state before reading it"
-    };
-
     juce::String startingXml()
     {
         const auto& state = startingState();
@@ -168,8 +145,7 @@ namespace
 
         for (const auto* id : ids)
             for (const auto* value : values)
-                cases.push_back ({ std::string (id) + " = \"" + value + "\"", fuzzing::hostStateBlock (withParamValue (id, value)), Expect::loads,
-                                   juce::String (value) == "nan" ? &nonFiniteValues : nullptr });
+                cases.push_back ({ std::string (id) + " = \"" + value + "\"", fuzzing::hostStateBlock (withParamValue (id, value)), Expect::loads });
 
         cases.push_back ({ "every parameter twice", [] {
                               auto xml = juce::parseXML (startingXml());
@@ -208,16 +184,16 @@ namespace
 
                               return fuzzing::hostStateBlock (juce::String (text));
                           }(),
-                           Expect::either, &deepNesting });
+                           Expect::isRefused });
 
         cases.push_back ({ "entities that expand into each other", fuzzing::hostStateBlock ("<!DOCTYPE Tavelik [<!ENTITY a \"aaaaaaaaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\"><!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">]><Tavelik><PARAM id=\"dryWet\" value=\"&e;\"/></Tavelik>"), Expect::either });
         cases.push_back ({ "an external entity", fuzzing::hostStateBlock ("<!DOCTYPE Tavelik [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><Tavelik><PARAM id=\"dryWet\" value=\"&x;\"/></Tavelik>"), Expect::either });
-        cases.push_back ({ "bytes that are not UTF-8", withTail (littleEndianHeader (magic, 14), { '<', 'T', 'a', 'v', 'e', 'l', 'i', 'k', ' ', 'a', '=', '"', 0xff, 0xfe }), Expect::either, &invalidText });
+        cases.push_back ({ "bytes that are not UTF-8", withTail (littleEndianHeader (magic, 14), { '<', 'T', 'a', 'v', 'e', 'l', 'i', 'k', ' ', 'a', '=', '"', 0xff, 0xfe }), Expect::isRefused });
         cases.push_back ({ "a zero inside the text", fuzzing::hostStateBlock (juce::String ("<Tavelik>") + juce::String::charToString (0) + "</Tavelik>"), Expect::either });
 
         return cases;
     }
 
-    const fuzzing::Target hostState { "host_state", hostStateCases, runHostState, { &nonFiniteValues, &deepNesting, &invalidText } };
+    const fuzzing::Target hostState { "host_state", hostStateCases, runHostState, {} };
     const fuzzing::Registration registration { hostState };
 }

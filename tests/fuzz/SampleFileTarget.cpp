@@ -63,21 +63,6 @@ namespace
                 }
     }
 
-    const fuzzing::KnownFault nonFiniteSamples {
-        "a loaded sample holds non-finite values",
-        "readSampleFile (content/SampleSlots.cpp) publishes float samples as the file holds them, NaN and "
-        "infinity included, and prepareSample keeps them; the voices then play NaN into the host's mix. The "
-        "loaded buffer's non-finite values should be set to 0 (or the file refused) before it is prepared"
-    };
-
-    const fuzzing::KnownFault oddSampleSizes {
-        nullptr,
-        "the framework's WAV reader takes sample sizes other than 8, 16, 24 and 32 bits (7 or 12, say) but "
-        "fills nothing for them (its copy trips an assertion and leaves the buffer as it was allocated), so "
-        "readSampleFile (content/SampleSlots.cpp) publishes uninitialised memory as sound; it should refuse a "
-        "WAV or AIFF file whose bitsPerSample is not one of those four"
-    };
-
     Verdict runSampleFile (const std::uint8_t* data, std::size_t size)
     {
         auto& processor = fuzzing::sharedProcessor();
@@ -353,15 +338,12 @@ namespace
 
         for (const auto bits : { 0u, 1u, 7u, 12u, 33u, 255u, 65535u })
         {
-            cases.push_back (input ("wav of " + std::to_string (bits) + "-bit samples", wav, makeWav ({ 1, 2, 48000, bits, 16 }), Expect::either));
-
-            if (bits == 7 || bits == 12)
-                cases.back().knownFault = &oddSampleSizes;
+            cases.push_back (input ("wav of " + std::to_string (bits) + "-bit samples", wav, makeWav ({ 1, 2, 48000, bits, 16 }),
+                                    bits == 7 || bits == 12 ? Expect::isRefused : Expect::either));
         }
 
         cases.push_back (input ("wav of an unknown format tag", wav, makeWav ({ 0x1234, 2, 48000, 16, 4800 }), Expect::either));
-        cases.push_back (input ("wav float samples holding NaN and infinity", wav, makeWav ({ 3, 2, 48000, 32, 4800, -1, -1, -1, -1, true }), Expect::either));
-        cases.back().knownFault = &nonFiniteSamples;
+        cases.push_back (input ("wav float samples holding NaN and infinity", wav, makeWav ({ 3, 2, 48000, 32, 4800, -1, -1, -1, -1, true }), Expect::loads));
 
         static constexpr std::uint8_t nanRate[10] { 0x7f, 0xff, 0xc0, 0, 0, 0, 0, 0, 0, 0 };
         static constexpr std::uint8_t infiniteRate[10] { 0x7f, 0xff, 0x80, 0, 0, 0, 0, 0, 0, 0 };
@@ -401,6 +383,6 @@ namespace
         return cases;
     }
 
-    const fuzzing::Target sampleFile { "sample_file", sampleFileCases, runSampleFile, { &nonFiniteSamples, &oddSampleSizes } };
+    const fuzzing::Target sampleFile { "sample_file", sampleFileCases, runSampleFile, {} };
     const fuzzing::Registration registration { sampleFile };
 }
