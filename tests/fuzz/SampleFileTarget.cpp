@@ -108,16 +108,17 @@ namespace
     //==============================================================================
     // Files made byte by byte, so that every header field can be set to what no writer writes.
 
+    /** The low numBytes bytes of the value; a field wider than the value is filled with zeros. */
     void putLE (Bytes& b, std::uint64_t value, int numBytes)
     {
         for (int i = 0; i < numBytes; ++i)
-            b.push_back ((std::uint8_t) (value >> (8 * i)));
+            b.push_back (i < 8 ? (std::uint8_t) (value >> (8 * i)) : 0);
     }
 
     void putBE (Bytes& b, std::uint64_t value, int numBytes)
     {
         for (int i = numBytes - 1; i >= 0; --i)
-            b.push_back ((std::uint8_t) (value >> (8 * i)));
+            b.push_back (i < 8 ? (std::uint8_t) (value >> (8 * i)) : 0);
     }
 
     void putTag (Bytes& b, const char* tag)
@@ -221,8 +222,14 @@ namespace
         Bytes samples;
 
         for (std::uint32_t frame = 0; frame < s.frames; ++frame)
+        {
+            // A 16-bit value, placed at the top of however many bytes a sample takes.
+            const auto value = (std::uint16_t) (std::int16_t) (0.5 * std::sin (0.05 * frame) * 32767.0);
+
             for (std::uint32_t c = 0; c < std::min (s.channels, 8u); ++c)
-                putBE (samples, (std::uint64_t) (std::int64_t) (0.5 * std::sin (0.05 * frame) * 32767.0) << 16 >> (32 - bytesPerSample * 8), (int) bytesPerSample);
+                for (std::uint32_t byte = 0; byte < bytesPerSample; ++byte)
+                    samples.push_back (byte == 0 ? (std::uint8_t) (value >> 8) : (byte == 1 ? (std::uint8_t) value : 0));
+        }
 
         Bytes comm;
         putBE (comm, s.channels, 2);

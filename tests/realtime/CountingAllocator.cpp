@@ -32,6 +32,10 @@
     #define QUENZEL_COUNTING_UNDER_ASAN 1
 #endif
 
+// The sanitizer's own start-up allocates before its shadow memory exists, so nothing on the
+// allocation path may carry its checks (reading a thread-local would crash then).
+#define QUENZEL_UNCHECKED __attribute__ ((no_sanitize ("address", "undefined")))
+
 extern "C"
 {
 #if QUENZEL_COUNTING_UNDER_ASAN
@@ -137,7 +141,7 @@ namespace
     std::atomic<bool> unwinderLoaded { false };
     allocation_counting::Offence firstSeen;
 
-    bool madeByWatchedModule (void* const* frames, int numFrames) noexcept
+    QUENZEL_UNCHECKED bool madeByWatchedModule (void* const* frames, int numFrames) noexcept
     {
         for (int i = 0; i < numFrames; ++i)
         {
@@ -150,7 +154,7 @@ namespace
         return false;
     }
 
-    void note (std::size_t size) noexcept
+    QUENZEL_UNCHECKED void note (std::size_t size) noexcept
     {
         if (! watching || capturing)
             return;
@@ -244,7 +248,7 @@ namespace
         return located;
     }
 
-    void* allocateForNew (std::size_t size)
+    QUENZEL_UNCHECKED void* allocateForNew (std::size_t size)
     {
         for (;;)
         {
@@ -260,7 +264,7 @@ namespace
         }
     }
 
-    void* allocateAlignedForNew (std::size_t size, std::align_val_t alignment)
+    QUENZEL_UNCHECKED void* allocateAlignedForNew (std::size_t size, std::align_val_t alignment)
     {
         const auto align = std::max (static_cast<std::size_t> (alignment), sizeof (void*));
 
@@ -289,36 +293,36 @@ namespace
 //==============================================================================
 extern "C"
 {
-    void* malloc (std::size_t size) noexcept
+    QUENZEL_UNCHECKED void* malloc (std::size_t size) noexcept
     {
         note (size);
         return underlying::allocate (size);
     }
 
-    void free (void* p) noexcept
+    QUENZEL_UNCHECKED void free (void* p) noexcept
     {
         underlying::release (p);
     }
 
-    void* calloc (std::size_t count, std::size_t size) noexcept
+    QUENZEL_UNCHECKED void* calloc (std::size_t count, std::size_t size) noexcept
     {
         note (count * size);
         return underlying::allocateZeroed (count, size);
     }
 
-    void* realloc (void* p, std::size_t size) noexcept
+    QUENZEL_UNCHECKED void* realloc (void* p, std::size_t size) noexcept
     {
         note (size);
         return underlying::reallocate (p, size);
     }
 
-    void* memalign (std::size_t alignment, std::size_t size) noexcept
+    QUENZEL_UNCHECKED void* memalign (std::size_t alignment, std::size_t size) noexcept
     {
         note (size);
         return underlying::allocateAligned (alignment, size);
     }
 
-    void* aligned_alloc (std::size_t alignment, std::size_t size) noexcept
+    QUENZEL_UNCHECKED void* aligned_alloc (std::size_t alignment, std::size_t size) noexcept
     {
         note (size);
 #if QUENZEL_COUNTING_UNDER_ASAN
@@ -328,7 +332,7 @@ extern "C"
 #endif
     }
 
-    int posix_memalign (void** result, std::size_t alignment, std::size_t size) noexcept
+    QUENZEL_UNCHECKED int posix_memalign (void** result, std::size_t alignment, std::size_t size) noexcept
     {
         note (size);
 #if QUENZEL_COUNTING_UNDER_ASAN
@@ -347,13 +351,13 @@ extern "C"
 #endif
     }
 
-    void* valloc (std::size_t size) noexcept
+    QUENZEL_UNCHECKED void* valloc (std::size_t size) noexcept
     {
         note (size);
         return underlying::allocatePages (size);
     }
 
-    void* pvalloc (std::size_t size) noexcept
+    QUENZEL_UNCHECKED void* pvalloc (std::size_t size) noexcept
     {
         note (size);
         return underlying::allocateWholePages (size);
@@ -361,24 +365,24 @@ extern "C"
 }
 
 //==============================================================================
-void* operator new (std::size_t size)
+QUENZEL_UNCHECKED void* operator new (std::size_t size)
 {
     return allocateForNew (size);
 }
-void* operator new[] (std::size_t size)
+QUENZEL_UNCHECKED void* operator new[] (std::size_t size)
 {
     return allocateForNew (size);
 }
-void* operator new (std::size_t size, std::align_val_t alignment)
+QUENZEL_UNCHECKED void* operator new (std::size_t size, std::align_val_t alignment)
 {
     return allocateAlignedForNew (size, alignment);
 }
-void* operator new[] (std::size_t size, std::align_val_t alignment)
+QUENZEL_UNCHECKED void* operator new[] (std::size_t size, std::align_val_t alignment)
 {
     return allocateAlignedForNew (size, alignment);
 }
 
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+QUENZEL_UNCHECKED void* operator new (std::size_t size, const std::nothrow_t&) noexcept
 {
     try
     {
@@ -390,12 +394,12 @@ void* operator new (std::size_t size, const std::nothrow_t&) noexcept
     }
 }
 
-void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept
+QUENZEL_UNCHECKED void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept
 {
     return operator new (size, tag);
 }
 
-void* operator new (std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+QUENZEL_UNCHECKED void* operator new (std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
 {
     try
     {
@@ -407,56 +411,56 @@ void* operator new (std::size_t size, std::align_val_t alignment, const std::not
     }
 }
 
-void* operator new[] (std::size_t size, std::align_val_t alignment, const std::nothrow_t& tag) noexcept
+QUENZEL_UNCHECKED void* operator new[] (std::size_t size, std::align_val_t alignment, const std::nothrow_t& tag) noexcept
 {
     return operator new (size, alignment, tag);
 }
 
-void operator delete (void* p) noexcept
+QUENZEL_UNCHECKED void operator delete (void* p) noexcept
 {
     underlying::release (p);
 }
-void operator delete[] (void* p) noexcept
+QUENZEL_UNCHECKED void operator delete[] (void* p) noexcept
 {
     underlying::release (p);
 }
-void operator delete (void* p, std::size_t) noexcept
+QUENZEL_UNCHECKED void operator delete (void* p, std::size_t) noexcept
 {
     underlying::release (p);
 }
-void operator delete[] (void* p, std::size_t) noexcept
+QUENZEL_UNCHECKED void operator delete[] (void* p, std::size_t) noexcept
 {
     underlying::release (p);
 }
-void operator delete (void* p, const std::nothrow_t&) noexcept
+QUENZEL_UNCHECKED void operator delete (void* p, const std::nothrow_t&) noexcept
 {
     underlying::release (p);
 }
-void operator delete[] (void* p, const std::nothrow_t&) noexcept
+QUENZEL_UNCHECKED void operator delete[] (void* p, const std::nothrow_t&) noexcept
 {
     underlying::release (p);
 }
-void operator delete (void* p, std::align_val_t) noexcept
+QUENZEL_UNCHECKED void operator delete (void* p, std::align_val_t) noexcept
 {
     underlying::release (p);
 }
-void operator delete[] (void* p, std::align_val_t) noexcept
+QUENZEL_UNCHECKED void operator delete[] (void* p, std::align_val_t) noexcept
 {
     underlying::release (p);
 }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept
+QUENZEL_UNCHECKED void operator delete (void* p, std::size_t, std::align_val_t) noexcept
 {
     underlying::release (p);
 }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept
+QUENZEL_UNCHECKED void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept
 {
     underlying::release (p);
 }
-void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept
+QUENZEL_UNCHECKED void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept
 {
     underlying::release (p);
 }
-void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept
+QUENZEL_UNCHECKED void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept
 {
     underlying::release (p);
 }
