@@ -10,24 +10,29 @@
 #include "processor/PluginProcessor.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <set>
 
 //==============================================================================
 juce::String formatFloatList (std::function<float (int)> valueAt, int count)
 {
-    juce::String text;
-    text.preallocateBytes ((size_t) std::max (count, 0) * 7);
+    // States are written every few tenths of a second for the undo history, 16,000 values each
+    // time: the digits go into one buffer and become a String once.
+    std::vector<char> text;
+    text.reserve ((size_t) std::max (count, 0) * 8 + 1);
+    char digits[48];
 
     for (int i = 0; i < count; ++i)
     {
         if (i > 0)
-            text << ",";
+            text.push_back (',');
 
-        text << juce::String (valueAt (i), 3);
+        const auto written = std::snprintf (digits, sizeof (digits), "%.3f", (double) valueAt (i));
+        text.insert (text.end(), digits, digits + std::clamp (written, 0, (int) sizeof (digits) - 1));
     }
 
-    return text;
+    return juce::String::fromUTF8 (text.data(), (int) text.size());
 }
 
 std::vector<float> parseFloatList (const juce::String& text)
