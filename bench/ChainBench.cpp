@@ -28,7 +28,9 @@ namespace
     }
 
     /** The whole chain at work: 16 held Repitch voices through the filters, the band split,
-        width "Dimension", echo "Tape", reverb, the multiband sidechain and the limiter. */
+        width "Dimension", echo "Tape", reverb, the multiband sidechain and the limiter. Its
+        yardstick is plainReverb, one plain stereo reverb over the same buffer: run both with
+        --benchmark_filter='wholeChain|plainReverb'. */
     struct BusyEngine
     {
         BusyEngine()
@@ -96,24 +98,6 @@ namespace
         state.counters["xRealTime"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate, benchmark::Counter::kIsRate);
     }
 
-    // The yardstick of the same run: one plain stereo reverb over the same buffer.
-    void chainYardstickReverb (benchmark::State& state)
-    {
-        juce::Reverb reverb;
-        reverb.setSampleRate (sampleRate);
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        buffer.clear();
-        buffer.setSample (0, 0, 1.0f);
-
-        for (auto _ : state)
-        {
-            reverb.processStereo (buffer.getWritePointer (0), buffer.getWritePointer (1), blockSize);
-            benchmark::DoNotOptimize (buffer.getReadPointer (0));
-        }
-
-        state.counters["xRealTime"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate, benchmark::Counter::kIsRate);
-    }
-
     /** The slowest block while the rate line's hit list is rebuilt with about 4096 hits: the
         hit-rate lane is redrawn before every block, so the list's key changes each time. */
     void rateLineRebuildWorstBlock (benchmark::State& state)
@@ -155,5 +139,4 @@ namespace
 }
 
 BENCHMARK (wholeChain)->Unit (benchmark::kMicrosecond);
-BENCHMARK (chainYardstickReverb)->Unit (benchmark::kMicrosecond);
 BENCHMARK (rateLineRebuildWorstBlock)->Iterations (200)->Unit (benchmark::kMicrosecond);
