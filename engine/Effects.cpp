@@ -42,8 +42,13 @@ namespace
 
     float readLine (const std::vector<float>& line, int length, double readPosition) noexcept
     {
-        const auto i0 = (int) readPosition;
+        auto i0 = (int) readPosition;
         const auto frac = (float) (readPosition - i0);
+
+        // A position a rounding error below zero lands on the line's length once wrapped.
+        if (i0 >= length)
+            i0 -= length;
+
         const int i1 = i0 + 1 < length ? i0 + 1 : 0;
         return line[(size_t) i0] + (line[(size_t) i1] - line[(size_t) i0]) * frac;
     }

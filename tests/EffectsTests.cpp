@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -194,28 +195,6 @@ namespace
     {
         lanes.on[lane] = true;
         std::fill (std::begin (lanes.values[lane]), std::end (lanes.values[lane]), value);
-    }
-
-    /** The engine's chunk amounts come from the lanes; where the loop still stands in for the
-        modulation, the pitch lane moves no voice and the effect amounts stay at 0. */
-    bool chunkValuesFollowTheLanes()
-    {
-        BuildEngine engine;
-        engine.prepare (fs, 512);
-        engine.setSample (0, makeLeftClick());
-
-        auto settings = renderSettings();
-        LaneTables lanes;
-        setLane (lanes, lanes::pitch, 1.0f); // +12 semitones
-
-        juce::AudioBuffer<float> buffer (2, 64);
-        engine.render (buffer, 0, 64, 0.0, 120.0, true, settings, lanes, nullptr, 0.0);
-
-        for (const auto& voice : engine.getVoices().getVoices())
-            if (voice.active)
-                return voice.rate > 1.5 * voice.srRatio;
-
-        return false;
     }
 
     /** Plays the hit at beat 0 and then lets the engine run on without triggering more. */
@@ -672,6 +651,40 @@ TEST (EchoStage, delayIsClampedToOneSampleAndTheLine)
     }
 }
 
+TEST (EchoStage, aDelayAHairOverWholeSamplesStillReadsInsideTheLine)
+{
+    // The read position falls a rounding error below zero here and wraps onto the line's very
+    // end, the case a slow tempo meets in a bounce. The address sanitizer sees any read past it.
+    auto settings = cleanEchoSettings (effectTables::stereoEcho);
+    auto call = effectCallFor (settings, 2.0 / fs, fs);
+    call.echoDelay = std::nextafter (24000.0, 1.0e9);
+
+    EchoStage echo;
+    echo.prepare (fs);
+    EffectBus bus;
+    constexpr int n = EffectBus::maxSamples;
+    float repeat = 0.0f;
+
+    for (int start = 0; start < 24000 + 2 * n; start += n)
+    {
+        std::array<float, n> left {}, right {};
+        if (start == n)
+            left[0] = right[0] = 1.0f;
+
+        bus.makeSends (left.data(), right.data(), n, false, settings.echoBands, settings.revBands);
+        echo.process (left.data(), right.data(), n, 0.5f, 0.0f, call, bus);
+
+        for (int j = 0; j < n; ++j)
+        {
+            ASSERT_TRUE (std::isfinite (left[(size_t) j]));
+            if (start + j == n + 24000)
+                repeat = left[(size_t) j];
+        }
+    }
+
+    EXPECT_GT (repeat, 0.01f);
+}
+
 //==============================================================================
 TEST (ReverbStage, preDelayOf150msMovesTheOnset7200SamplesLater)
 {
@@ -843,9 +856,6 @@ TEST (Effects, silenceStaysSilentAndNothingRunsAwayAtTheRangeEnds)
 
 TEST (EffectsInEngine, quarterNotePingPongRepeatsEvery24000Samples)
 {
-    if (! chunkValuesFollowTheLanes())
-        GTEST_SKIP() << "the chunk amounts do not follow the lanes yet";
-
     auto settings = renderSettings();
     settings.delay = 1.0f; // echo send 1
     settings.echoType = effectTables::pingPong;
@@ -878,9 +888,6 @@ TEST (EffectsInEngine, quarterNotePingPongRepeatsEvery24000Samples)
 
 TEST (EffectsInEngine, preDelayOf150msMovesTheReverbOnset7200SamplesLater)
 {
-    if (! chunkValuesFollowTheLanes())
-        GTEST_SKIP() << "the chunk amounts do not follow the lanes yet";
-
     const auto onsetAfterClick = [] (float preMs) {
         auto settings = renderSettings();
         settings.reverb = 1.0f;
@@ -908,9 +915,6 @@ TEST (EffectsInEngine, preDelayOf150msMovesTheReverbOnset7200SamplesLater)
 
 TEST (EffectsInEngine, widthMinusOneGivesAMonoOutput)
 {
-    if (! chunkValuesFollowTheLanes())
-        GTEST_SKIP() << "the chunk amounts do not follow the lanes yet";
-
     auto settings = renderSettings();
     settings.width = 1.0f;
     settings.widthType = effectTables::dimension;
