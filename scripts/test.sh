@@ -7,6 +7,13 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${QUENZEL_BUILD_DIR:-$root/build}"
 
+# The four builds below share one compiler cache. Paths inside the tree are hashed relative to
+# it, and the build folder is left out of the hash, so a fresh clone reuses an earlier clone's
+# objects; a cold cache only costs the full compile.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-16G}"
+
 stage() {
     local name="$1"
     shift
