@@ -227,9 +227,11 @@ namespace
         cases.push_back (input ("a line with a byte order mark", line, withMark, Expect::loads, 2));
 
         cases.push_back (input ("a pattern of character references no character has", pattern, item (pattern, "hits=\"&#0;1,2&#99999999999;,&#xFFFFFFF;3,&#xD800;4,&#x110000;\""), Expect::either));
+        cases.push_back (input ("a pattern of an entity that refers to itself", pattern,
+                                fuzzing::bytesOf (juce::String ("<!DOCTYPE QuenzelPattern [<!ENTITY a \"x&a;\">]><QuenzelPattern hits=\"&a;\"/>")), Expect::isRefused));
         cases.push_back (input ("a pattern of entities that expand into each other", pattern,
                                 fuzzing::bytesOf (juce::String ("<!DOCTYPE QuenzelPattern [<!ENTITY a \"0,1,2,3,0,1,2,3,\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]><QuenzelPattern hits=\"&d;\"/>")),
-                                Expect::either));
+                                Expect::isRefused));
 
         return cases;
     }

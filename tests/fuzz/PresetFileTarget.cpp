@@ -295,9 +295,10 @@ namespace
                            Expect::isRefused });
         cases.push_back ({ "entities that expand into each other",
                            fuzzing::bytesOf (juce::String ("<!DOCTYPE Tavelik [<!ENTITY a \"aaaaaaaaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]><Tavelik hits=\"&d;\"/>")),
-                           Expect::either });
+                           Expect::isRefused });
         cases.push_back ({ "character references no character has", fuzzing::bytesOf (juce::String ("<Tavelik seq=\"&#0;1,2&#99999999999;,&#xFFFFFFF;3,&#xD800;4\" hits=\"3;4;&#x110000;1\"/>")), Expect::either });
-        cases.push_back ({ "an external entity", fuzzing::bytesOf (juce::String ("<!DOCTYPE Tavelik [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><Tavelik seq=\"&x;\"/>")), Expect::either });
+        cases.push_back ({ "an entity that refers to itself", fuzzing::bytesOf (juce::String ("<!DOCTYPE Tavelik [<!ENTITY a \"x&a;\">]><Tavelik seq=\"&a;\"/>")), Expect::isRefused });
+        cases.push_back ({ "an external entity", fuzzing::bytesOf (juce::String ("<!DOCTYPE Tavelik [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><Tavelik seq=\"&x;\"/>")), Expect::isRefused });
 
         return cases;
     }
