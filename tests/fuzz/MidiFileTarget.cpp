@@ -2,7 +2,8 @@
 // a file of more than one key) and as a melody (importMidiNotes). Both read the file the same
 // way, so they must agree on whether it holds notes. A refused file must say why and leave the
 // state as it was; an imported one must leave finite, in-range parameters, lanes and patterns
-// that render finite output. Each import starts from the same state.
+// that render finite output. Each import starts from the same state: an import is undone by
+// restoring the state taken first.
 
 #include "FuzzTarget.h"
 
@@ -33,11 +34,13 @@ namespace
         auto& processor = fuzzing::sharedProcessor();
         const auto& start = startingState();
         const fuzzing::TemporaryFile file (data, size, ".mid");
+
+        // Both imports start from it: a refused one leaves it, an imported one is undone.
+        const auto before = fuzzing::stateOf (processor);
         Verdict verdict;
 
         for (const auto asHits : { true, false })
         {
-            const auto before = fuzzing::stateOf (processor);
             processor.itemStatusText = {};
 
             const auto imported = asHits ? processor.importMidiHits (file.file()) : processor.importMidiNotes (file.file());

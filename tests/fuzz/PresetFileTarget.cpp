@@ -91,8 +91,13 @@ namespace
             }
         }
 
-        // The file is gone again; restoring the state also builds the library without it.
-        processor.setStateInformation (start.getData(), (int) start.getSize());
+        // The file is gone again. A clean refusal changed nothing but the library; anything
+        // else is undone by restoring the state, which also builds the library without it.
+        if (verdict.outcome == Outcome::refused && verdict.isSound())
+            processor.buildPresetLibrary();
+        else
+            processor.setStateInformation (start.getData(), (int) start.getSize());
+
         return verdict;
     }
 
