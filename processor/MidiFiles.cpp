@@ -320,7 +320,9 @@ bool TavelikAudioProcessor::importMidiNotes (const juce::File& source)
         pattern.notes.push_back (event);
     }
 
-    pattern.bars = juce::jlimit (1, 8, (int) std::ceil (latest * 0.25 - 1.0e-6));
+    // Limited before the conversion: a note far out (huge delta times) is more bars than an
+    // int holds, and the notes past the eighth bar are dropped anyway.
+    pattern.bars = (int) juce::jlimit (1.0, 8.0, std::ceil (latest * 0.25 - 1.0e-6));
     applyNotePattern (pattern);
     setParameterById ("seqMode", 1.0f);
     setParameterById ("seqOn", 1.0f);

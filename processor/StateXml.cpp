@@ -9,6 +9,7 @@
 #include "processor/ChoiceLists.h"
 #include "processor/PluginProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -107,6 +108,8 @@ std::optional<float> readParamElement (const juce::XmlElement& element, const ju
 bool isReadableXmlText (const char* text, size_t size) noexcept
 {
     constexpr int deepestNesting = 64;
+    static constexpr char declaration[] = "<!DOCTYPE";
+    constexpr size_t declarationLength = sizeof (declaration) - 1;
 
     if (text == nullptr || size > (size_t) std::numeric_limits<int>::max()
         || ! juce::CharPointer_UTF8::isValidString (text, (int) size))
@@ -121,9 +124,19 @@ bool isReadableXmlText (const char* text, size_t size) noexcept
             const auto next = text[i + 1];
 
             if (next == '/')
+            {
                 --depth;
-            else if (next != '?' && next != '!' && ++depth > deepestNesting)
+            }
+            else if (next == '!')
+            {
+                // Spelled as the reader looks for it; any other "<!" is a comment or CDATA.
+                if (size - i >= declarationLength && std::equal (declaration, declaration + declarationLength, text + i))
+                    return false;
+            }
+            else if (next != '?' && ++depth > deepestNesting)
+            {
                 return false;
+            }
         }
         else if (text[i] == '/' && text[i + 1] == '>')
         {

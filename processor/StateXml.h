@@ -36,9 +36,11 @@ std::optional<float> readParamElement (const juce::XmlElement& element, const ju
 /** An integer attribute read leniently, or fallback when the attribute is missing. */
 int intAttribute (const juce::XmlElement& element, const juce::String& name, int fallback);
 
-/** Whether a text may be handed to the framework's XML reader: valid UTF-8, and nested no
-    deeper than any state or item file is. The reader recurses once per level, so a text nested
-    tens of thousands deep would overflow the stack. */
+/** Whether a text may be handed to the framework's XML reader: valid UTF-8, nested no deeper
+    than any state or item file is, and without a document type declaration. The reader recurses
+    once per level, so a text nested tens of thousands deep would overflow the stack; and it
+    expands an entity declared in one by recursing without end when the entity names itself. No
+    state, preset or item file is written with one. */
 bool isReadableXmlText (const char* text, size_t size) noexcept;
 
 /** The state element of a host-state block in the framework's binary form, or nothing when the

@@ -1,5 +1,8 @@
 #include "FuzzTarget.h"
 
+#include "engine/ChopPatterns.h"
+#include "engine/NotePatterns.h"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -152,6 +155,83 @@ namespace fuzzing
         return {};
     }
 
+    std::string checkLanesAndPatterns (const TavelikAudioProcessor& processor)
+    {
+        const auto isUnit = [] (float v) { return v >= 0.0f && v <= 1.0f; };
+
+        for (size_t lane = 0; lane < processor.laneValues.size(); ++lane)
+            for (size_t i = 0; i < processor.laneValues[lane].size(); ++i)
+                if (const auto v = processor.laneValues[lane][i].load(); ! isUnit (v))
+                    return "value " + std::to_string (i) + " of lane " + std::to_string (lane) + " is " + std::to_string (v);
+
+        for (size_t band = 0; band < processor.sidechainShapes.size(); ++band)
+            for (size_t i = 0; i < processor.sidechainShapes[band].size(); ++i)
+                if (const auto v = processor.sidechainShapes[band][i].load(); ! isUnit (v))
+                    return "value " + std::to_string (i) + " of sidechain shape " + std::to_string (band) + " is " + std::to_string (v);
+
+        for (size_t i = 0; i < processor.sequenceSteps.size(); ++i)
+            if (const auto step = processor.sequenceSteps[i].load(); step < -notePatterns::maxSemitone || step > notePatterns::maxSemitone)
+                return "sequence step " + std::to_string (i) + " is " + std::to_string (step);
+
+        if (const auto* custom = processor.customPattern.get())
+        {
+            const auto length = custom->bars * 4.0;
+
+            if (custom->bars < 1)
+                return "the custom hits are made for " + std::to_string (custom->bars) + " bars";
+
+            for (size_t i = 0; i < custom->hits.size(); ++i)
+            {
+                const auto& hit = custom->hits[i];
+
+                if (! (hit.beat >= 0.0 && hit.beat < length) || ! (hit.gate >= 0.0 && hit.gate <= length) || ! std::isfinite (hit.length)
+                    || ! isUnit (hit.velocity) || (i > 0 && hit.beat < custom->hits[i - 1].beat))
+                    return "custom hit " + std::to_string (i) + " at beat " + std::to_string (hit.beat) + ", gate " + std::to_string (hit.gate)
+                           + ", length " + std::to_string (hit.length) + ", velocity " + std::to_string (hit.velocity) + " in "
+                           + std::to_string (custom->bars) + " bars";
+            }
+        }
+
+        if (const auto* chops = processor.chopPattern.get())
+        {
+            if (chops->bars < 1 || chops->bars > chopStyles::maxBars || chops->style < 0 || chops->style >= chopStyles::numStyles)
+                return "the chop pattern has " + std::to_string (chops->bars) + " bars of style " + std::to_string (chops->style);
+
+            for (size_t i = 0; i < chops->steps.size(); ++i)
+            {
+                const auto& step = chops->steps[i];
+
+                if (! isUnit (step.threshold))
+                    return "chop step " + std::to_string (i) + " has the threshold " + std::to_string (step.threshold);
+
+                for (int row = 0; row < chopRowIds::numRows; ++row)
+                    if (step.actions[row] != chopActions::none && chopRowOf (step.actions[row]) != row)
+                        return "chop step " + std::to_string (i) + " holds the action " + std::to_string (step.actions[row]) + " in row "
+                               + std::to_string (row);
+            }
+        }
+
+        if (const auto* notes = processor.notePattern.get())
+        {
+            if (notes->bars < 1 || notes->bars > notePatterns::maxBars)
+                return "the note pattern has " + std::to_string (notes->bars) + " bars";
+
+            const auto length = notes->bars * 4.0;
+
+            for (size_t i = 0; i < notes->notes.size(); ++i)
+            {
+                const auto& note = notes->notes[i];
+
+                if (! (note.start >= 0.0 && note.start < length) || ! (note.length > 0.0 && note.length <= length)
+                    || note.semitone < -notePatterns::maxSemitone || note.semitone > notePatterns::maxSemitone)
+                    return "note " + std::to_string (i) + " starts at " + std::to_string (note.start) + ", lasts " + std::to_string (note.length)
+                           + " beats at " + std::to_string (note.semitone) + " semitones in " + std::to_string (notes->bars) + " bars";
+            }
+        }
+
+        return {};
+    }
+
     juce::MemoryBlock stateOf (TavelikAudioProcessor& processor)
     {
         juce::MemoryBlock state;
@@ -207,9 +287,23 @@ namespace fuzzing
     }
 
     TemporaryFile::TemporaryFile (const std::uint8_t* data, std::size_t size, const char* extension)
-        : path (juce::File::createTempFile (extension))
+        : TemporaryFile (juce::File::createTempFile (extension), data, size)
     {
-        path.replaceWithData (data, size);
+    }
+
+    TemporaryFile::TemporaryFile (const juce::File& where, const std::uint8_t* data, std::size_t size)
+        : path (where)
+    {
+        // The framework deletes a file that is replaced with no data; an empty file is an input too.
+        if (size == 0)
+        {
+            path.deleteFile();
+            path.create();
+        }
+        else
+        {
+            path.replaceWithData (data, size);
+        }
     }
 
     TemporaryFile::~TemporaryFile()
@@ -227,6 +321,19 @@ namespace fuzzing
     {
         const auto* utf8 = text.toRawUTF8();
         return Bytes (utf8, utf8 + text.getNumBytesAsUTF8());
+    }
+
+    Bytes takeFile (const juce::File& file)
+    {
+        juce::MemoryBlock block;
+        file.loadFileAsData (block);
+        file.deleteFile();
+        return bytesOf (block);
+    }
+
+    Bytes cut (const Bytes& bytes, std::size_t length)
+    {
+        return Bytes (bytes.begin(), bytes.begin() + (std::ptrdiff_t) std::min (length, bytes.size()));
     }
 
     Bytes hostStateBlock (const juce::String& xmlText)

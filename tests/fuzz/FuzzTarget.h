@@ -1,7 +1,7 @@
 #pragma once
 
 // Hostile-input targets: one per kind of outside data the product reads (the host state,
-// sample files; presets, item files and MIDI files as they land). Each target is a function
+// sample files, user presets, item files and MIDI files). Each target is a function
 // that feeds one input to the product and judges the result, and a fixed list of crafted
 // cases. The same target runs in two ways:
 //
@@ -119,6 +119,12 @@ namespace fuzzing
         parameter that does not, with its value. */
     std::string checkParameters (const TavelikAudioProcessor& processor);
 
+    /** What the user edits besides the parameters lies within the limits the engine is made
+        for: lane and shape values finite in 0..1, sequence steps in -24..24, hits, chops and
+        notes inside their bars with finite lengths and known actions. Else the first value
+        that does not, with what it is. */
+    std::string checkLanesAndPatterns (const TavelikAudioProcessor& processor);
+
     juce::MemoryBlock stateOf (TavelikAudioProcessor& processor);
 
     /** Compares two saved states element by element; parameter values may differ by the
@@ -132,6 +138,9 @@ namespace fuzzing
     {
     public:
         TemporaryFile (const std::uint8_t* data, std::size_t size, const char* extension);
+
+        /** The bytes written to the file given (one of the user's folders, say). */
+        TemporaryFile (const juce::File& where, const std::uint8_t* data, std::size_t size);
         ~TemporaryFile();
 
         const juce::File& file() const { return path; }
@@ -144,6 +153,13 @@ namespace fuzzing
 
     Bytes bytesOf (const juce::MemoryBlock& block);
     Bytes bytesOf (const juce::String& text);
+
+    /** The bytes of a file, and the file removed: for what the product writes into the user's
+        folders when a case takes a file as the product itself saves it. */
+    Bytes takeFile (const juce::File& file);
+
+    /** The first length bytes (all of them when there are fewer). */
+    Bytes cut (const Bytes& bytes, std::size_t length);
 
     /** The host state's binary form for this XML text: magic, length, UTF-8 text, a zero byte. */
     Bytes hostStateBlock (const juce::String& xmlText);

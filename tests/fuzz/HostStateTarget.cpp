@@ -187,6 +187,7 @@ namespace
                            Expect::isRefused });
 
         cases.push_back ({ "entities that expand into each other", fuzzing::hostStateBlock ("<!DOCTYPE Tavelik [<!ENTITY a \"aaaaaaaaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\"><!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">]><Tavelik><PARAM id=\"dryWet\" value=\"&e;\"/></Tavelik>"), Expect::either });
+        cases.push_back ({ "an entity that refers to itself", fuzzing::hostStateBlock ("<!DOCTYPE Tavelik [<!ENTITY a \"x&a;\">]><Tavelik><PARAM id=\"dryWet\" value=\"&a;\"/></Tavelik>"), Expect::isRefused });
         cases.push_back ({ "an external entity", fuzzing::hostStateBlock ("<!DOCTYPE Tavelik [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><Tavelik><PARAM id=\"dryWet\" value=\"&x;\"/></Tavelik>"), Expect::either });
         cases.push_back ({ "bytes that are not UTF-8", withTail (littleEndianHeader (magic, 14), { '<', 'T', 'a', 'v', 'e', 'l', 'i', 'k', ' ', 'a', '=', '"', 0xff, 0xfe }), Expect::isRefused });
         cases.push_back ({ "a zero inside the text", fuzzing::hostStateBlock (juce::String ("<Tavelik>") + juce::String::charToString (0) + "</Tavelik>"), Expect::either });

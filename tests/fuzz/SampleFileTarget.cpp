@@ -15,6 +15,7 @@ namespace
 {
     using fuzzing::Bytes;
     using fuzzing::Case;
+    using fuzzing::cut;
     using fuzzing::Expect;
     using fuzzing::Outcome;
     using fuzzing::Verdict;
@@ -278,11 +279,6 @@ namespace
         }
 
         return fuzzing::bytesOf (block);
-    }
-
-    Bytes cut (const Bytes& bytes, std::size_t length)
-    {
-        return Bytes (bytes.begin(), bytes.begin() + (std::ptrdiff_t) std::min (length, bytes.size()));
     }
 
     Case input (std::string name, Extension extension, const Bytes& content, Expect expect)
