@@ -1,5 +1,7 @@
 #include "processor/UserFolders.h"
 
+#include "processor/StateXml.h"
+
 namespace
 {
     struct SettingsNames
@@ -86,8 +88,14 @@ std::unique_ptr<juce::XmlElement> readSettings()
     if (! file.existsAsFile())
         file = settingsFilePath (SettingsNames::legacyProductFolder);
 
-    if (auto settings = juce::parseXML (file))
-        return settings;
+    // Any root tag is taken (older versions wrote others), but the text must pass the same check
+    // as any other outside XML: a damaged or hostile file must not take the program down.
+    juce::MemoryBlock content;
+
+    if (file.existsAsFile() && file.loadFileAsData (content)
+        && isReadableXmlText (static_cast<const char*> (content.getData()), content.getSize()))
+        if (auto settings = juce::parseXML (content.toString()))
+            return settings;
 
     return std::make_unique<juce::XmlElement> (SettingsNames::rootTag);
 }

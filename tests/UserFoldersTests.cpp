@@ -185,9 +185,14 @@ TEST_F (UserFolders, UnreadableSettingsReadAsEmptyAndAreReplacedOnWrite)
     // An older file must not stand in for a current one that merely fails to parse.
     writeFile (legacySettingsFile(), "<TavelikSettings libraryFolder=\"/old/library\"/>");
 
-    for (auto* text : { "", "not xml at all", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n" })
+    const auto deep = juce::String::repeatedString ("<a>", 100000) + juce::String::repeatedString ("</a>", 100000);
+
+    for (const juce::String text : { juce::String(), juce::String ("not xml at all"),
+                                     juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"),
+                                     juce::String ("<!DOCTYPE x [<!ENTITY a \"x&a;\">]><TavelikSettings libraryFolder=\"&a;\"/>"),
+                                     "<TavelikSettings>" + deep + "</TavelikSettings>" })
     {
-        SCOPED_TRACE (text);
+        SCOPED_TRACE (text.substring (0, 80));
         writeFile (currentSettingsFile(), text);
 
         const auto settings = readSettings();
