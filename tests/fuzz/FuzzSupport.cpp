@@ -79,6 +79,26 @@ namespace fuzzing
         return *processor;
     }
 
+    const juce::MemoryBlock& startingState()
+    {
+        static const auto state = stateOf (sharedProcessor());
+        return state;
+    }
+
+    void checkLoadedState (TavelikAudioProcessor& processor, const std::string& what, Verdict& verdict,
+                           const std::string& detailPrefix)
+    {
+        if (const auto bad = checkParameters (processor); ! bad.empty())
+            verdict.fail (what + " leaves a parameter out of range", detailPrefix + bad);
+
+        if (const auto bad = checkLanesAndPatterns (processor); ! bad.empty())
+            verdict.fail (what + " leaves a lane or pattern out of range", detailPrefix + bad);
+
+        if (verdict.isSound())
+            if (const auto bad = checkRenders (processor); ! bad.empty())
+                verdict.fail (what + " renders bad output", detailPrefix + bad);
+    }
+
     void releaseShared()
     {
         sharedSlot().reset();

@@ -127,6 +127,16 @@ namespace fuzzing
 
     juce::MemoryBlock stateOf (TavelikAudioProcessor& processor);
 
+    /** The shared processor's state before any input reached it, taken once. Targets restore
+        it after each input. */
+    const juce::MemoryBlock& startingState();
+
+    /** Judges a state that an input loaded: parameters, lanes and patterns in range and, when
+        the verdict is still sound, finite output. Each fault kind opens with `what` ("a loaded
+        preset", say) and each detail with `detailPrefix`. */
+    void checkLoadedState (TavelikAudioProcessor& processor, const std::string& what, Verdict& verdict,
+                           const std::string& detailPrefix = {});
+
     /** Compares two saved states element by element; parameter values may differ by the
         rounding of a range's mapping (a few millionths). Empty when they agree, else the first
         difference. */

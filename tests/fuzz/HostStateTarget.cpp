@@ -13,13 +13,8 @@ namespace
     using fuzzing::Case;
     using fuzzing::Expect;
     using fuzzing::Outcome;
+    using fuzzing::startingState;
     using fuzzing::Verdict;
-
-    const juce::MemoryBlock& startingState()
-    {
-        static const auto state = fuzzing::stateOf (fuzzing::sharedProcessor());
-        return state;
-    }
 
     Verdict runHostState (const std::uint8_t* data, std::size_t size)
     {

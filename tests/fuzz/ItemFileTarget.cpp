@@ -19,6 +19,7 @@ namespace
     using fuzzing::cut;
     using fuzzing::Expect;
     using fuzzing::Outcome;
+    using fuzzing::startingState;
     using fuzzing::Verdict;
 
     enum Kind : std::uint8_t
@@ -31,12 +32,6 @@ namespace
 
     static constexpr int numKinds = 4;
     static constexpr std::array<const itemKinds::Kind*, numKinds> kinds { &itemKinds::pattern, &itemKinds::chops, &itemKinds::line, &itemKinds::shape };
-
-    const juce::MemoryBlock& startingState()
-    {
-        static const auto state = fuzzing::stateOf (fuzzing::sharedProcessor());
-        return state;
-    }
 
     bool load (TavelikAudioProcessor& processor, Kind kind, int lane, const juce::File& file)
     {
@@ -81,15 +76,7 @@ namespace
 
         verdict.outcome = Outcome::loaded;
 
-        if (const auto bad = fuzzing::checkParameters (processor); ! bad.empty())
-            verdict.fail ("a loaded item file leaves a parameter out of range", bad);
-
-        if (const auto bad = fuzzing::checkLanesAndPatterns (processor); ! bad.empty())
-            verdict.fail ("a loaded item file leaves a lane or pattern out of range", bad);
-
-        if (verdict.isSound())
-            if (const auto bad = fuzzing::checkRenders (processor); ! bad.empty())
-                verdict.fail ("a loaded item file renders bad output", bad);
+        fuzzing::checkLoadedState (processor, "a loaded item file", verdict);
 
         processor.setStateInformation (start.getData(), (int) start.getSize());
         return verdict;

@@ -16,13 +16,8 @@ namespace
     using fuzzing::cut;
     using fuzzing::Expect;
     using fuzzing::Outcome;
+    using fuzzing::startingState;
     using fuzzing::Verdict;
-
-    const juce::MemoryBlock& startingState()
-    {
-        static const auto state = fuzzing::stateOf (fuzzing::sharedProcessor());
-        return state;
-    }
 
     const char* describe (bool asHits)
     {
@@ -63,15 +58,7 @@ namespace
                 continue;
             }
 
-            if (const auto bad = fuzzing::checkParameters (processor); ! bad.empty())
-                verdict.fail ("an imported MIDI file leaves a parameter out of range", importer + ": " + bad);
-
-            if (const auto bad = fuzzing::checkLanesAndPatterns (processor); ! bad.empty())
-                verdict.fail ("an imported MIDI file leaves a pattern out of range", importer + ": " + bad);
-
-            if (verdict.isSound())
-                if (const auto bad = fuzzing::checkRenders (processor); ! bad.empty())
-                    verdict.fail ("an imported MIDI file renders bad output", importer + ": " + bad);
+            fuzzing::checkLoadedState (processor, "an imported MIDI file", verdict, importer + ": ");
 
             processor.setStateInformation (start.getData(), (int) start.getSize());
         }

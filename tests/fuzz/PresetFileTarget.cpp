@@ -20,13 +20,8 @@ namespace
     using fuzzing::cut;
     using fuzzing::Expect;
     using fuzzing::Outcome;
+    using fuzzing::startingState;
     using fuzzing::Verdict;
-
-    const juce::MemoryBlock& startingState()
-    {
-        static const auto state = fuzzing::stateOf (fuzzing::sharedProcessor());
-        return state;
-    }
 
     juce::File presetFile()
     {
@@ -79,15 +74,7 @@ namespace
                 if (processor.currentPresetIndex != index)
                     verdict.fail ("a loaded preset is not the current one", "the current entry is " + std::to_string (processor.currentPresetIndex));
 
-                if (const auto bad = fuzzing::checkParameters (processor); ! bad.empty())
-                    verdict.fail ("a loaded preset leaves a parameter out of range", bad);
-
-                if (const auto bad = fuzzing::checkLanesAndPatterns (processor); ! bad.empty())
-                    verdict.fail ("a loaded preset leaves a lane or pattern out of range", bad);
-
-                if (verdict.isSound())
-                    if (const auto bad = fuzzing::checkRenders (processor); ! bad.empty())
-                        verdict.fail ("a loaded preset renders bad output", bad);
+                fuzzing::checkLoadedState (processor, "a loaded preset", verdict);
             }
         }
 
