@@ -92,8 +92,7 @@ std::unique_ptr<juce::XmlElement> readSettings()
     // as any other outside XML: a damaged or hostile file must not take the program down.
     juce::MemoryBlock content;
 
-    if (file.existsAsFile() && file.loadFileAsData (content)
-        && isReadableXmlText (static_cast<const char*> (content.getData()), content.getSize()))
+    if (file.loadFileAsData (content) && isReadableXmlText (static_cast<const char*> (content.getData()), content.getSize()))
         if (auto settings = juce::parseXML (content.toString()))
             return settings;
 

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Builds everything once more with AddressSanitizer and UndefinedBehaviorSanitizer, in a build
-# directory of its own, and runs the whole test suite there. A memory error, a leak or any
-# undefined behaviour ends the test that met it with a failure. The instrumented build compiles
-# the framework's modules once more for each edition. The plug-in bundles, the standalone
-# program and the VST3 test host are left out: the plain build's hosted checks load them, and an
-# instrumented bundle would need an instrumented host.
+# Builds the test programs of both editions once more with AddressSanitizer and
+# UndefinedBehaviorSanitizer, in a build directory of its own, and runs their tests there. A
+# memory error, a leak or any undefined behaviour ends the test that met it with a failure. The
+# instrumented build compiles the framework's modules once more for each edition. The plug-in
+# bundles, the standalone program and the VST3 test host are left out: the plain build's hosted
+# checks load them, and an instrumented bundle would need an instrumented host.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${QUENZEL_BUILD_DIR:-$root/build}-asan"
