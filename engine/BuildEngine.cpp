@@ -1,5 +1,8 @@
 #include "engine/BuildEngine.h"
 
+#include "engine/ChopPatterns.h"
+
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -98,6 +101,35 @@ std::array<const tvx::SampleData*, BuildEngine::numSlots> BuildEngine::slotPoint
     return pointers;
 }
 
+namespace
+{
+    /** Whether a hit lies in the beat window of a chunk that starts at the given beat, the way
+        the chunk loop wraps it; a hair wide on both sides. */
+    bool hitsWithin (const std::vector<HitEvent>& hits, double startBeat, double width, double length) noexcept
+    {
+        auto position = std::fmod (startBeat, length);
+
+        if (position < 0.0)
+            position += length;
+
+        const auto any = [&hits] (double from, double to) {
+            static constexpr double hair = 1.0e-9;
+            const auto hit = std::lower_bound (hits.begin(), hits.end(), from - hair,
+                                               [] (const HitEvent& h, double beat) { return h.beat < beat; });
+            return hit != hits.end() && hit->beat < to + hair;
+        };
+
+        const auto end = position + width;
+        return any (position, std::min (length, end)) || (end > length && any (0.0, end - length));
+    }
+
+    /** The glide's pitch ratio for a chunk; 0 without glide. */
+    double glideRatioFor (const EngineSettings& settings, const ChunkValues& values) noexcept
+    {
+        return settings.glide ? std::pow (2.0, values.pitchSemitones / 12.0) : 0.0;
+    }
+}
+
 //==============================================================================
 void BuildEngine::render (juce::AudioBuffer<float>& buffer, int start, int count, double beat, double bpm,
                           bool running, const EngineSettings& settings, const LaneTables& laneTables,
@@ -142,19 +174,33 @@ void BuildEngine::render (juce::AudioBuffer<float>& buffer, int start, int count
     const auto effectCall = effectCallFor (settings, beatsPerSample, sampleRate);
     outputStage.beginCall (settings);
 
+    const auto positionAt = [&] (int offset) {
+        const auto position = std::fmod (beat + offset * increment, length);
+        return position < 0.0 ? position + length : position;
+    };
+
+    // The voices render the chunks ahead that start none in one pass, each chunk at its own
+    // rate: a pass over each voice per chunk costs far more, for the same samples. Their rates
+    // need those chunks' values early, which the loop then takes from valuesAhead.
+    int voicesRenderedTo = 0, valuesFrom = 0, valuesTo = 0;
+
     for (int k = 0; k < count; k += maxChunk)
     {
         const int n = std::min (maxChunk, count - k);
         float* chunkLeft = left + k;
         float* chunkRight = right != nullptr ? right + k : nullptr;
 
-        double position = std::fmod (beat + k * increment, length);
-        if (position < 0.0)
-            position += length;
-
+        const double position = positionAt (k);
         lastPosition = position;
 
-        const auto values = modulation.process (settings, laneTables, position, bpm, increment, n);
+        if (k >= valuesTo)
+        {
+            valuesAhead[0] = modulation.process (settings, laneTables, position, bpm, increment, n);
+            valuesFrom = k;
+            valuesTo = k + n;
+        }
+
+        const auto& values = valuesAhead[(size_t) ((k - valuesFrom) / maxChunk)];
         currentBuildValue = values.buildValue;
 
         startQueuedNotes (settings, values, beatsPerSample);
@@ -185,8 +231,36 @@ void BuildEngine::render (juce::AudioBuffer<float>& buffer, int start, int count
                                            tapeStopStart, values.chopAmount, running };
         const double chopRate = chopStage.pitchFactor (chopChunk, settings);
 
-        const double glideRatio = settings.glide ? std::pow (2.0, values.pitchSemitones / 12.0) : 0.0;
-        voices.renderVoices (chunkLeft, chunkRight, n, glideRatio, chopRate);
+        if (k >= voicesRenderedTo)
+        {
+            voiceSegments[0] = { n, glideRatioFor (settings, values), chopRate };
+            int numSegments = 1, span = n;
+
+            // Queued notes and a resync start their voices in this chunk; later ones start only hits.
+            const bool hitsStart = running && ! settings.midiOnly && ! settings.noVoices;
+
+            while (k + span < count && numSegments < VoicePool::maxSegments && length > 0.0)
+            {
+                const int next = k + span;
+                const int nextCount = std::min (maxChunk, count - next);
+
+                if (hitsStart && hitsWithin (hits, beat + next * increment, nextCount * increment, length))
+                    break;
+
+                const auto nextPosition = positionAt (next);
+                auto& nextValues = valuesAhead[(size_t) numSegments];
+                nextValues = modulation.process (settings, laneTables, nextPosition, bpm, increment, nextCount);
+
+                const ChopStage::Chunk nextChop { chopPattern.get(), nextPosition, increment, beatsPerSample, gapStart,
+                                                  tapeStopStart, nextValues.chopAmount, running };
+                voiceSegments[(size_t) numSegments++] = { nextCount, glideRatioFor (settings, nextValues),
+                                                          chopStage.pitchFactor (nextChop, settings) };
+                span += nextCount;
+            }
+
+            voices.renderVoices (chunkLeft, chunkRight, voiceSegments.data(), numSegments);
+            voicesRenderedTo = valuesTo = k + span;
+        }
 
         if (settings.midiOnly || midiGate < 1.0f)
             applyMidiGate (chunkLeft, chunkRight, n, ! settings.midiOnly || settings.midiHeld);

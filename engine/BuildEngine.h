@@ -114,6 +114,10 @@ private:
     HitLists hitLists;
     VoicePool voices;
 
+    // The values of the chunks ahead that the voices have rendered, and the voices' rates in them.
+    std::array<ChunkValues, VoicePool::maxSegments> valuesAhead {};
+    std::array<VoicePool::Segment, VoicePool::maxSegments> voiceSegments {};
+
     double lastPosition = -1.0;
     int64_t samplesRendered = 0;
     bool firstRender = true;

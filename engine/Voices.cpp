@@ -5,9 +5,25 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #if JUCE_USE_SSE_INTRINSICS
     #include <emmintrin.h>
+
+    // Eight-lane versions of the inner loops, for processors with AVX2, chosen while running.
+    #if defined(__GNUC__) || defined(__clang__)
+        #include <immintrin.h>
+        #define QUENZEL_WIDE_KERNELS 1
+        #define wideKernel           __attribute__ ((target ("avx2")))
+    #elif defined(_MSC_VER)
+        #include <immintrin.h>
+        #define QUENZEL_WIDE_KERNELS 1
+        #define wideKernel
+    #endif
+#endif
+
+#ifndef QUENZEL_WIDE_KERNELS
+    #define QUENZEL_WIDE_KERNELS 0
 #endif
 
 namespace
@@ -233,6 +249,9 @@ namespace
         rounding of the summed steps far below the safety margin, and the scratch buffers small. */
     constexpr int maxQuietRun = 512;
 
+    /** How far ahead, in output samples, a voice asks for the frames of its next call. */
+    constexpr int prefetchSamples = 64;
+
     /** sin (pi x) for x in [0, 0.5], from its Taylor series up to the 15th power: within 1e-11,
         far below float rounding, with no library call in the loops that weight grains, and
         summed as a tree rather than one long chain. The vector version below repeats these
@@ -265,6 +284,8 @@ namespace
         const float* left = nullptr;
         const float* right = nullptr; // the left channel again for a mono sample
         double low = 0.0, high = 0.0;
+        int frames = 0;    // in each channel
+        bool wide = false; // the eight-lane loops may be used
 
         forcedinline bool contains (double p) const noexcept { return p >= low && p < high; }
 
@@ -869,6 +890,158 @@ namespace
     }
 #endif
 
+#if QUENZEL_WIDE_KERNELS
+    /*  The eight-lane loops take the same steps as the four-lane ones above, lane for lane, so
+        both give the same bits. What they save is the reads: eight reads that lie within
+        fifteen frames of each other come from two loads, the frames picked by lane. */
+
+    /** The most a read may move from one sample to the next for eight of them, and the frame
+        after each, to lie within the sixteen frames of two loads: 7 x 1.75 + 1 rounds to 14 at most. */
+    constexpr double maxWideStep = 1.75;
+
+    /** Whether eight-lane reads can be used for reads from first to last (either way round),
+        moving by step: each load of sixteen frames from the lowest read must stay in the sample. */
+    bool wideReadsFit (const CutReader& source, double first, double last, double step) noexcept
+    {
+        return source.wide && std::abs (step) <= maxWideStep && (int) std::max (first, last) + 16 <= source.frames;
+    }
+
+    /** Eight reads from one base frame: the fractions, and each read's frame and the one after it
+        as offsets from the base. */
+    struct EightReads
+    {
+        __m256 frac;
+        __m256i offset, nextOffset;
+        int base;
+    };
+
+    wideKernel forcedinline EightReads eightReads (__m256d p0123, __m256d p4567, bool rising) noexcept
+    {
+        const auto i0123 = _mm256_cvttpd_epi32 (p0123);
+        const auto i4567 = _mm256_cvttpd_epi32 (p4567);
+        const auto f0123 = _mm256_cvtpd_ps (_mm256_sub_pd (p0123, _mm256_cvtepi32_pd (i0123)));
+        const auto f4567 = _mm256_cvtpd_ps (_mm256_sub_pd (p4567, _mm256_cvtepi32_pd (i4567)));
+
+        EightReads reads;
+        reads.frac = _mm256_set_m128 (f4567, f0123);
+        reads.base = rising ? _mm_cvtsi128_si32 (i0123) : _mm_extract_epi32 (i4567, 3);
+        reads.offset = _mm256_sub_epi32 (_mm256_set_m128i (i4567, i0123), _mm256_set1_epi32 (reads.base));
+        reads.nextOffset = _mm256_add_epi32 (reads.offset, _mm256_set1_epi32 (1));
+        return reads;
+    }
+
+    /** Lane j of the result is frame offset[j] of the sixteen in low and high. */
+    wideKernel forcedinline __m256 pickFrames (__m256 low, __m256 high, __m256i offset) noexcept
+    {
+        // The permutes look at the offset's low three bits; its fourth bit, shifted to the sign, picks the half.
+        return _mm256_blendv_ps (_mm256_permutevar8x32_ps (low, offset), _mm256_permutevar8x32_ps (high, offset),
+                                 _mm256_castsi256_ps (_mm256_slli_epi32 (offset, 28)));
+    }
+
+    /** The eight interpolated reads of one channel: the same float arithmetic as CutReader::readInside(). */
+    wideKernel forcedinline __m256 readEight (const EightReads& reads, const float* channel) noexcept
+    {
+        const auto low = _mm256_loadu_ps (channel + reads.base);
+        const auto high = _mm256_loadu_ps (channel + reads.base + 8);
+        const auto a = pickFrames (low, high, reads.offset);
+        const auto b = pickFrames (low, high, reads.nextOffset);
+        return _mm256_add_ps (a, _mm256_mul_ps (reads.frac, _mm256_sub_ps (b, a)));
+    }
+
+    /** start + j x stride for j = 0 .. 3; exact where start + stride + stride ... is (see PositionTrack). */
+    wideKernel forcedinline __m256d firstFour (double start, double stride) noexcept
+    {
+        return _mm256_add_pd (_mm256_set1_pd (start), _mm256_mul_pd (_mm256_set_pd (3.0, 2.0, 1.0, 0.0), _mm256_set1_pd (stride)));
+    }
+
+    /** Repitch samples outside the loop crossfade, eight at a time, as renderRepitchBlock() takes
+        them; count is a multiple of eight and every read inside the cut. */
+    template <bool perSampleGain, bool stereoOut>
+    wideKernel void renderRepitchWide (const CutReader& source, double position, double stride, int count, float gain,
+                                       const float* gains, float* left, float* right) noexcept
+    {
+        auto p0123 = firstFour (position, stride);
+        auto p4567 = _mm256_add_pd (p0123, _mm256_set1_pd (4.0 * stride));
+        const auto stride8 = _mm256_set1_pd (8.0 * stride);
+        const auto constantGain = _mm256_set1_ps (gain);
+        const bool rising = stride > 0.0;
+
+        for (int i = 0; i < count; i += 8)
+        {
+            const auto reads = eightReads (p0123, p4567, rising);
+            const auto l = readEight (reads, source.left);
+            const auto r = readEight (reads, source.right);
+            const auto g = perSampleGain ? _mm256_loadu_ps (gains + i) : constantGain;
+
+            if (stereoOut)
+            {
+                _mm256_storeu_ps (left + i, _mm256_add_ps (_mm256_loadu_ps (left + i), _mm256_mul_ps (g, l)));
+                _mm256_storeu_ps (right + i, _mm256_add_ps (_mm256_loadu_ps (right + i), _mm256_mul_ps (g, r)));
+            }
+            else
+            {
+                const auto mix = _mm256_mul_ps (_mm256_mul_ps (g, _mm256_set1_ps (0.5f)), _mm256_add_ps (l, r));
+                _mm256_storeu_ps (left + i, _mm256_add_ps (_mm256_loadu_ps (left + i), mix));
+            }
+
+            p0123 = _mm256_add_pd (p0123, stride8);
+            p4567 = _mm256_add_pd (p4567, stride8);
+        }
+    }
+
+    /** a + b x z, in four lanes. */
+    wideKernel forcedinline __m256d mulAdd (double a, double b, __m256d z) noexcept
+    {
+        return _mm256_add_pd (_mm256_set1_pd (a), _mm256_mul_pd (_mm256_set1_pd (b), z));
+    }
+
+    /** sinHalfTurn() for four lanes, operation for operation. */
+    wideKernel forcedinline __m256d sinHalfTurnWide (__m256d x) noexcept
+    {
+        const auto t = _mm256_mul_pd (_mm256_set1_pd (pi), x);
+        const auto z = _mm256_mul_pd (t, t);
+        const auto z2 = _mm256_mul_pd (z, z);
+        const auto z4 = _mm256_mul_pd (z2, z2);
+        const auto low = _mm256_add_pd (mulAdd (1.0, sineC1, z), _mm256_mul_pd (z2, mulAdd (sineC2, sineC3, z)));
+        const auto high = _mm256_add_pd (mulAdd (sineC4, sineC5, z), _mm256_mul_pd (z2, mulAdd (sineC6, sineC7, z)));
+        return _mm256_mul_pd (t, _mm256_add_pd (low, _mm256_mul_pd (z4, high)));
+    }
+
+    /** squaredSine() for four phases. */
+    wideKernel forcedinline __m128 squaredSineWide (__m256d phase) noexcept
+    {
+        const auto s = sinHalfTurnWide (_mm256_min_pd (_mm256_sub_pd (_mm256_set1_pd (1.0), phase), phase));
+        return _mm256_cvtpd_ps (_mm256_mul_pd (s, s));
+    }
+
+    /** addGrainBlock() eight samples at a time, for a count that is a multiple of eight. */
+    template <bool scaledWindow>
+    wideKernel void addGrainWide (const CutReader source, double start, double signedScale, double phase, double stride,
+                                  double windowScale, int count, float* sumL, float* sumR) noexcept
+    {
+        auto ph0123 = firstFour (phase, stride);
+        auto ph4567 = _mm256_add_pd (ph0123, _mm256_set1_pd (4.0 * stride));
+        const auto stride8 = _mm256_set1_pd (8.0 * stride);
+        const auto startV = _mm256_set1_pd (start);
+        const auto scaleV = _mm256_set1_pd (signedScale);
+        const auto windowScaleV = _mm256_set1_pd (windowScale);
+        const bool rising = signedScale * stride > 0.0;
+
+        for (int i = 0; i < count; i += 8)
+        {
+            const auto reads = eightReads (_mm256_add_pd (startV, _mm256_mul_pd (ph0123, scaleV)),
+                                           _mm256_add_pd (startV, _mm256_mul_pd (ph4567, scaleV)), rising);
+            const auto w0123 = squaredSineWide (scaledWindow ? _mm256_mul_pd (ph0123, windowScaleV) : ph0123);
+            const auto w4567 = squaredSineWide (scaledWindow ? _mm256_mul_pd (ph4567, windowScaleV) : ph4567);
+            const auto w = _mm256_set_m128 (w4567, w0123);
+            _mm256_storeu_ps (sumL + i, _mm256_add_ps (_mm256_loadu_ps (sumL + i), _mm256_mul_ps (w, readEight (reads, source.left))));
+            _mm256_storeu_ps (sumR + i, _mm256_add_ps (_mm256_loadu_ps (sumR + i), _mm256_mul_ps (w, readEight (reads, source.right))));
+            ph0123 = _mm256_add_pd (ph0123, stride8);
+            ph4567 = _mm256_add_pd (ph4567, stride8);
+        }
+    }
+#endif
+
     /** One grain's description over a run of samples: phase_j = phase + j x stride exactly, the
         read at start + direction x phase_j x scale, the window sin^2 (pi x phase_j x windowScale). */
     struct GrainSpan
@@ -937,14 +1110,36 @@ namespace
         }
 
 #if JUCE_USE_SSE_INTRINSICS
-        const auto phase = grain.phase + (double) first * grain.stride;
+        auto phase = grain.phase + (double) first * grain.stride;
         const auto signedScale = grain.direction * grain.scale;
-        const auto n = last + 1 - first;
+        auto n = last + 1 - first;
+        const bool scaled = grain.windowScale != 1.0;
 
-        if (grain.windowScale == 1.0)
-            addGrainBlock<false> (source, grain.start, signedScale, phase, grain.stride, 1.0, n, sumL + first, sumR + first);
-        else
+    #if QUENZEL_WIDE_KERNELS
+        const auto wideCount = n & ~7;
+
+        if (wideCount > 0
+            && wideReadsFit (source, grain.readAt (first), grain.readAt (first + wideCount - 1), grain.stride * signedScale))
+        {
+            if (scaled)
+                addGrainWide<true> (source, grain.start, signedScale, phase, grain.stride, grain.windowScale, wideCount, sumL + first, sumR + first);
+            else
+                addGrainWide<false> (source, grain.start, signedScale, phase, grain.stride, 1.0, wideCount, sumL + first, sumR + first);
+
+            // Exact: phase + j x stride is, for every j of the span.
+            phase += (double) wideCount * grain.stride;
+            first += wideCount;
+            n -= wideCount;
+        }
+    #endif
+
+        if (n <= 0)
+            return;
+
+        if (scaled)
             addGrainBlock<true> (source, grain.start, signedScale, phase, grain.stride, grain.windowScale, n, sumL + first, sumR + first);
+        else
+            addGrainBlock<false> (source, grain.start, signedScale, phase, grain.stride, 1.0, n, sumL + first, sumR + first);
 #else
         for (auto j = first; j <= last; ++j)
             addOneSample (j, sumL[j], sumR[j]);
@@ -1133,44 +1328,90 @@ namespace
             const auto step = k.step;
             int i = 0;
 
-#if JUCE_USE_SSE_INTRINSICS
-            double stride = 0.0;
+            // One sample at a time, up to a sample index: the path for whatever the blocks leave.
+            const auto renderOneByOne = [&] (int until) noexcept {
+                for (; i < until; ++i)
+                {
+                    float outL, outR;
+                    repitchSample<true> (k, v, crossfading ? travelledIn (k, v.position) : 0.0, crossfading, outL, outR);
+                    const auto gi = varyingGain ? gains[i] : g;
 
+                    if (stereoOut)
+                    {
+                        left[i] += gi * outL;
+                        right[i] += gi * outR;
+                    }
+                    else
+                    {
+                        left[i] += gi * 0.5f * (outL + outR);
+                    }
+
+                    v.position += step;
+                    v.age += 1.0;
+                }
+            };
+
+#if JUCE_USE_SSE_INTRINSICS
             // In the crossfade the head's reads, which move one way, must lie inside too.
             const auto headInside = [&k] (double position) {
                 const auto into = travelledIn (k, position) - k.loopJump;
                 return k.source.contains (k.forward ? k.cutStart + into : k.cutEndLessOne - into);
             };
 
-            if (count >= 8 && findExactStride (v.position, step, count, stride)
-                && (! crossfading || (headInside (v.position) && headInside (v.position + (double) (count - 1) * stride))))
+            const auto rightAt = [right] (int j) noexcept { return stereoOut ? right + j : nullptr; };
+
+            // A run can cross into the next binade of positions, where the stride changes: the
+            // stretch that holds the crossing goes a chunk's length at a time.
+            static constexpr int shortPiece = 32;
+
+            while (count - i >= 8)
             {
-                i = count & ~3;
-                renderRepitchBlock<crossfading, varyingGain, stereoOut> (k, v.position, stride, i, g, gains, left, right);
-                v.position += (double) i * stride;
-                v.age += (double) i;
+                double stride = 0.0;
+                const auto exactFor = [&] (int n) {
+                    return findExactStride (v.position, step, n, stride)
+                           && (! crossfading || (headInside (v.position) && headInside (v.position + (double) (n - 1) * stride)));
+                };
+
+                auto piece = count - i;
+
+                if (! exactFor (piece))
+                {
+                    const bool shorter = piece > shortPiece;
+                    piece = std::min (piece, shortPiece);
+
+                    if (! (shorter && exactFor (piece)))
+                    {
+                        renderOneByOne (i + piece);
+                        continue;
+                    }
+                }
+
+                const auto blocks = piece & ~3;
+                int done = 0;
+
+    #if QUENZEL_WIDE_KERNELS
+                const auto wideCount = piece & ~7;
+
+                if (! crossfading && wideReadsFit (k.source, v.position, v.position + (double) (wideCount - 1) * stride, stride))
+                {
+                    renderRepitchWide<varyingGain, stereoOut> (k.source, v.position, stride, wideCount, g,
+                                                               gains + (varyingGain ? i : 0), left + i, rightAt (i));
+                    done = wideCount;
+                }
+    #endif
+
+                if (done < blocks)
+                    renderRepitchBlock<crossfading, varyingGain, stereoOut> (k, v.position + (double) done * stride, stride,
+                                                                             blocks - done, g, gains + (varyingGain ? i + done : 0),
+                                                                             left + i + done, rightAt (i + done));
+
+                v.position += (double) blocks * stride;
+                v.age += (double) blocks;
+                i += blocks;
             }
 #endif
 
-            for (; i < count; ++i)
-            {
-                float outL, outR;
-                repitchSample<true> (k, v, crossfading ? travelledIn (k, v.position) : 0.0, crossfading, outL, outR);
-                const auto gi = varyingGain ? gains[i] : g;
-
-                if (stereoOut)
-                {
-                    left[i] += gi * outL;
-                    right[i] += gi * outR;
-                }
-                else
-                {
-                    left[i] += gi * 0.5f * (outL + outR);
-                }
-
-                v.position += step;
-                v.age += 1.0;
-            }
+            renderOneByOne (count);
         }
         else
         {
@@ -1249,6 +1490,23 @@ namespace
 
 void VoicePool::renderVoices (float* left, float* right, int count, double glideRatio, double chopRate)
 {
+    const Segment segment { count, glideRatio, chopRate };
+    renderVoices (left, right, &segment, 1);
+}
+
+void VoicePool::renderVoices (float* left, float* right, const Segment* segments, int numSegments)
+{
+    numSegments = std::clamp (numSegments, 0, maxSegments);
+    int count = 0;
+
+    for (int s = 0; s < numSegments; ++s)
+    {
+        if (segments[s].count < 0)
+            return;
+
+        count += segments[s].count;
+    }
+
     if (left == nullptr || count <= 0)
         return;
 
@@ -1263,21 +1521,46 @@ void VoicePool::renderVoices (float* left, float* right, int count, double glide
             continue;
         }
 
-        renderVoice (voice, left, right, count, glideRatio, chopRate);
+        renderVoice (voice, left, right, segments, numSegments, count);
     }
 }
 
-void VoicePool::renderVoice (EngineVoice& voice, float* left, float* right, int count, double glideRatio,
-                             double chopRate) noexcept
+namespace
+{
+    /** The pitch ratio a voice plays at in a segment: the glide's or the voice's own, with the chop rate. */
+    double voiceRate (const EngineVoice& voice, const VoicePool::Segment& segment) noexcept
+    {
+        const auto c = segment.glideRatio > 0.0 ? voice.hitPitchRatio * voice.slotPitchRatio * segment.glideRatio
+                                                : voice.rate / voice.srRatio;
+        return juce::jlimit (minPitchRatio, maxPitchRatio, c) * (segment.chopRate > 0.0 ? segment.chopRate : 1.0);
+    }
+
+    /** The parts of a voice's chunk that follow its rate. */
+    void setRate (VoiceChunk& k, const EngineVoice& voice, double c, double sampleRate) noexcept
+    {
+        k.step = (voice.mode == 0 ? voice.srRatio * c : voice.srRatio) * voice.direction;
+        k.stepSize = std::abs (k.step);
+        k.tailStep = std::max (k.stepSize, 1.0e-9);
+
+        if (k.mode == 1)
+        {
+            k.warpReach = warpGrainSeconds * sampleRate * voice.srRatio * c;
+        }
+        else if (k.mode == 2)
+        {
+            k.formantGain = (float) (c >= 1.0 ? 1.0 / c : std::min (1.0 / std::sqrt (c), 2.0));
+            k.grainInterval = k.period / voice.srRatio / std::max (c, 0.05);
+        }
+    }
+}
+
+void VoicePool::renderVoice (EngineVoice& voice, float* left, float* right, const Segment* segments, int numSegments,
+                             int count) noexcept
 {
     const auto& data = *voice.sample;
     const auto frames = (double) data.getNumFrames();
     const auto ownRate = data.sampleRate;
     const bool stereoSource = data.getNumChannels() > 1;
-
-    auto c = glideRatio > 0.0 ? voice.hitPitchRatio * voice.slotPitchRatio * glideRatio
-                              : voice.rate / voice.srRatio;
-    c = juce::jlimit (minPitchRatio, maxPitchRatio, c) * (chopRate > 0.0 ? chopRate : 1.0);
 
     VoiceChunk k;
     k.mode = voice.mode;
@@ -1290,8 +1573,6 @@ void VoicePool::renderVoice (EngineVoice& voice, float* left, float* right, int 
     k.loopJump = k.span - k.loopFade;
     k.direction = voice.direction;
     k.forward = voice.direction > 0.0;
-    k.step = (voice.mode == 0 ? voice.srRatio * c : voice.srRatio) * voice.direction;
-    k.stepSize = std::abs (k.step);
     k.fadeIn = voice.fadeIn;
     k.fadeOut = voice.fadeOut;
     k.fadeInLength = fadeSeconds * sampleRate;
@@ -1299,32 +1580,29 @@ void VoicePool::renderVoice (EngineVoice& voice, float* left, float* right, int 
     k.attack = voice.attack;
     k.hold = voice.hold;
     k.tail = voice.tail;
-    k.tailStep = std::max (k.stepSize, 1.0e-9);
     k.gain = voice.gain;
     k.releaseStep = (float) voice.releaseStep;
     k.decayCoef = voice.decayCoef;
     k.margin = 1.0e-10 * (std::abs (voice.cutEnd) + 1.0);
 
-    // The channel pointers and the cut's bounds are taken once per chunk: this is the innermost
+    // The channel pointers and the cut's bounds are taken once per call: this is the innermost
     // loop of the engine.
     k.source.left = data.getChannel (0);
     k.source.right = stereoSource ? data.getChannel (1) : k.source.left;
     k.source.low = ceilOfFrame (voice.cutStart);
     k.source.high = ceilOfFrame (std::min (voice.cutEnd, frames) - 1.0);
+    k.source.frames = data.getNumFrames();
+    k.source.wide = wideKernels;
 
     if (k.mode == 1)
     {
-        const auto warpLength = warpGrainSeconds * sampleRate;
-        k.warpIncrement = 1.0 / warpLength;
-        k.warpReach = warpLength * voice.srRatio * c;
+        k.warpIncrement = 1.0 / (warpGrainSeconds * sampleRate);
     }
     else if (k.mode == 2)
     {
         k.period = std::max (data.period > 0.0 ? data.period : 0.01 * ownRate, 16.0);
         k.srRatio = voice.srRatio;
         const auto grainLength = 2.0 * k.period;
-        k.formantGain = (float) (c >= 1.0 ? 1.0 / c : std::min (1.0 / std::sqrt (c), 2.0));
-        k.grainInterval = k.period / voice.srRatio / std::max (c, 0.05);
         k.grainPhaseStep = voice.srRatio / grainLength;
 
         // A grain ends at the first age at which age x srRatio / grainLength reaches 1, found
@@ -1356,35 +1634,55 @@ void VoicePool::renderVoice (EngineVoice& voice, float* left, float* right, int 
     auto i = std::min (std::max (voice.startDelay, 0), count);
     voice.startDelay -= i;
     bool playing = true;
+    int segment = 0, segmentEnd = segments[0].count;
+    double rate = std::numeric_limits<double>::quiet_NaN();
 
-    while (i < count)
+    while (playing && i < count)
     {
-        auto* l = left + i;
-        auto* r = right != nullptr ? right + i : nullptr;
-        bool releasing = false, crossfading = false;
-        const auto quiet = quietSpan (k, run, std::min (count - i, maxQuietRun), releasing, crossfading);
+        while (i >= segmentEnd)
+            segmentEnd += segments[++segment].count;
 
-        if (quiet > 0)
+        // The segments after this one at the same rate are one stretch for the voice.
+        const auto c = voiceRate (voice, segments[segment]);
+
+        while (segment + 1 < numSegments && voiceRate (voice, segments[segment + 1]) == c)
+            segmentEnd += segments[++segment].count;
+
+        if (! (c == rate))
         {
-            bool ended = false;
-            const auto renderRun = pickQuietRun (k.mode, crossfading, releasing || k.decayCoef < 1.0f, r != nullptr);
-            i += renderRun (k, run, l, r, quiet, releasing, ended);
-            playing = ! ended;
-        }
-        else
-        {
-            playing = renderExactSample (k, run, l, r);
-            ++i;
+            setRate (k, voice, c, sampleRate);
+            rate = c;
         }
 
-        if (! playing)
-            break;
+        while (i < segmentEnd)
+        {
+            auto* l = left + i;
+            auto* r = right != nullptr ? right + i : nullptr;
+            bool releasing = false, crossfading = false;
+            const auto quiet = quietSpan (k, run, std::min (segmentEnd - i, maxQuietRun), releasing, crossfading);
+
+            if (quiet > 0)
+            {
+                bool ended = false;
+                const auto renderRun = pickQuietRun (k.mode, crossfading, releasing || k.decayCoef < 1.0f, r != nullptr);
+                i += renderRun (k, run, l, r, quiet, releasing, ended);
+                playing = ! ended;
+            }
+            else
+            {
+                playing = renderExactSample (k, run, l, r);
+                ++i;
+            }
+
+            if (! playing)
+                break;
+        }
     }
 
     if (playing)
     {
-        // Whatever the voice reads in the next chunk of this length.
-        const auto ahead = (double) count;
+        // Whatever the voice reads in the start of the next call.
+        const auto ahead = (double) std::min (count, prefetchSamples);
 
         if (k.mode == 1)
         {
@@ -1576,6 +1874,21 @@ void VoicePool::silenceSample (const tvx::SampleData* sample) noexcept
             voice.sample = nullptr;
         }
     }
+}
+
+bool VoicePool::hasWideKernels() noexcept
+{
+#if QUENZEL_WIDE_KERNELS && (defined(__GNUC__) || defined(__clang__))
+    static const bool available = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx2") != 0;
+    }();
+    return available;
+#elif QUENZEL_WIDE_KERNELS
+    return juce::SystemStats::hasAVX2();
+#else
+    return false;
+#endif
 }
 
 bool VoicePool::isSounding (const tvx::SampleData* sample, const SlotSettings& slot) noexcept

@@ -77,8 +77,22 @@ public:
                       double lengthBeats, int64_t chunkSampleIndex, const std::vector<HitEvent>& hits,
                       const SlotSamples& slotSamples);
 
+    /** A stretch of output the voices play at one rate: the glide ratio (0 for none) and the
+        chop rate factor of one engine chunk. */
+    struct Segment
+    {
+        int count = 0;
+        double glideRatio = 0.0, chopRate = 1.0;
+    };
+
+    static constexpr int maxSegments = 16;
+
     /** Adds every active voice into the output; right may be null for a mono output. */
     void renderVoices (float* left, float* right, int count, double glideRatio, double chopRate);
+
+    /** The same over consecutive segments (at most maxSegments), each voice going through all
+        of them in one pass. Gives the same samples as one call per segment. */
+    void renderVoices (float* left, float* right, const Segment* segments, int numSegments);
 
     /** Linearly interpolated frame of the voice's cut; 0 outside the cut. */
     static float readVoiceSample (const EngineVoice& voice, double position, int channel) noexcept;
@@ -117,13 +131,21 @@ public:
     float getHitEnvelopeValue() const noexcept { return envelopeValue; }
     double getSampleRate() const noexcept { return sampleRate; }
 
+    /** Whether the processor can run the voices' eight-lane loops. */
+    static bool hasWideKernels() noexcept;
+
+    /** Lets the voices use their eight-lane loops where the processor has them (the default), or
+        keeps them to the four-lane ones. Both give the same bits. */
+    void setWideKernels (bool allowed) noexcept { wideKernels = allowed && hasWideKernels(); }
+
 private:
     EngineVoice& claimVoice() noexcept;
     static void releaseVoice (EngineVoice& voice) noexcept;
-    void renderVoice (EngineVoice& voice, float* left, float* right, int count, double glideRatio,
-                      double chopRate) noexcept;
+    void renderVoice (EngineVoice& voice, float* left, float* right, const Segment* segments, int numSegments,
+                      int count) noexcept;
 
     double sampleRate = 44100.0;
+    bool wideKernels = hasWideKernels();
     std::array<EngineVoice, numVoices> voices {};
 
     double lastTriggeredBeat = -1.0;

@@ -1,5 +1,6 @@
 #include "support/TestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 
 using testing_support::makeProcessor;
@@ -746,6 +747,56 @@ TEST (Engine, callsAreCutIntoChunksOf32)
     const auto before = engine.chunksRendered;
     engine.render (buffer, 0, 70, 0.0, 120.0, true, settings, lanes, nullptr, 0.0);
     EXPECT_EQ (engine.chunksRendered - before, 3);
+}
+
+TEST (Engine, longCallsRenderWhatChunkSizedCallsDo)
+{
+    // A looping tone with a pitch of its own: an LFO moves the pitch from chunk to chunk with
+    // glide on, hits start voices inside calls, and a one-bar build wraps within them.
+    juce::Random random (5);
+    const auto tone = makeSample (30000, [&random] (int i) { return 0.3f * (float) std::sin (i * 0.05) + 0.05f * random.nextFloat(); });
+
+    for (const int mode : { 0, 1, 2 })
+    {
+        SCOPED_TRACE (mode);
+        EngineSettings settings;
+        settings.bars = 1;
+        settings.slots[0].loop = true;
+        settings.slots[0].mode = mode;
+        settings.slots[0].pitch = 5.0f;
+        settings.mods[0].on = true;
+        settings.mods[0].target = modTables::pitch;
+        settings.mods[0].rate = 2.0f;
+        const LaneTables lanes;
+
+        const auto renderIn = [&] (int callSize) {
+            BuildEngine engine;
+            engine.prepare (48000.0, 4096);
+            engine.setSample (0, tone);
+
+            constexpr int total = 48000;
+            const double beatsPerSample = 2.0 / 48000.0;
+            juce::AudioBuffer<float> buffer (2, total);
+            buffer.clear();
+
+            for (int start = 0; start < total; start += callSize)
+            {
+                const auto beat = start * beatsPerSample;
+                engine.render (buffer, start, std::min (callSize, total - start), beat, 120.0, true, settings, lanes, nullptr, beat);
+            }
+
+            std::vector<float> both (buffer.getReadPointer (0), buffer.getReadPointer (0) + total);
+            both.insert (both.end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + total);
+            return both;
+        };
+
+        const auto chunked = renderIn (BuildEngine::maxChunk);
+        const auto whole = renderIn (4096);
+        EXPECT_GT (*std::max_element (chunked.begin(), chunked.end()), 0.01f);
+
+        const auto mismatch = std::mismatch (chunked.begin(), chunked.end(), whole.begin());
+        EXPECT_EQ (mismatch.first - chunked.begin(), (std::ptrdiff_t) chunked.size()) << "first differing sample";
+    }
 }
 
 TEST (Engine, aChunkCrossingTheEndStartsTheNextPassOnTheRightSample)

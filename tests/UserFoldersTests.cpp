@@ -187,10 +187,10 @@ TEST_F (UserFolders, UnreadableSettingsReadAsEmptyAndAreReplacedOnWrite)
 
     const auto deep = juce::String::repeatedString ("<a>", 100000) + juce::String::repeatedString ("</a>", 100000);
 
-    for (const juce::String text : { juce::String(), juce::String ("not xml at all"),
-                                     juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"),
-                                     juce::String ("<!DOCTYPE x [<!ENTITY a \"x&a;\">]><TavelikSettings libraryFolder=\"&a;\"/>"),
-                                     "<TavelikSettings>" + deep + "</TavelikSettings>" })
+    for (const auto& text : { juce::String(), juce::String ("not xml at all"),
+                              juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"),
+                              juce::String ("<!DOCTYPE x [<!ENTITY a \"x&a;\">]><TavelikSettings libraryFolder=\"&a;\"/>"),
+                              "<TavelikSettings>" + deep + "</TavelikSettings>" })
     {
         SCOPED_TRACE (text.substring (0, 80));
         writeFile (currentSettingsFile(), text);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -1004,5 +1005,94 @@ TEST_F (Voices, renderingMatchesThePlainOneSampleAtATimeVoice)
         EXPECT_EQ (voice->active, referenceEnd < 0);
         EXPECT_EQ (voice->age, reference.age);
         EXPECT_NEAR (voice->position, reference.position, 1.0e-9 * std::abs (reference.position));
+    }
+}
+
+TEST_F (Voices, longerCallsAndWiderLoopsGiveTheSameSamples)
+{
+    juce::Random random (11);
+    const auto noise = makeSample (
+        120000, [&random] (int) { return random.nextFloat() * 2.0f - 1.0f; }, fs, 180.0, 2);
+
+    const auto loop = [] (SlotSettings& s) { s.loop = true; };
+    const auto cut = [] (SlotSettings& s) { s.start = 0.2f; s.length = 0.1f; s.attack = 0.01f; s.release = 0.05f; };
+    const auto reverse = [] (SlotSettings& s) { s.reverse = true; s.decay = 1.5f; };
+
+    struct Case
+    {
+        const char* name;
+        int mode;
+        std::function<void (SlotSettings&)> setUp;
+        float pitchSemitones;
+        int startDelay;
+    };
+
+    const Case cases[] = {
+        { "Repitch looping, started late", 0, loop, 3.0f, 45 },
+        { "Repitch cut, ending inside a call", 0, cut, -5.0f, 0 },
+        { "Repitch reversed, an octave and a half up", 0, reverse, 18.0f, 0 },
+        { "Warp looping", 1, loop, 4.0f, 100 },
+        { "Warp reversed", 1, reverse, -2.0f, 0 },
+        { "Formant looping", 2, loop, 7.0f, 0 },
+        { "Formant cut", 2, cut, -9.0f, 0 },
+    };
+
+    // The rate of each 32-sample chunk: steady stretches, with the glide and the chop rate
+    // changing now and then, as a build and a PITCH row move them.
+    constexpr int chunk = 32, chunks = 900;
+    std::vector<VoicePool::Segment> rates;
+
+    for (int c = 0; c < chunks; ++c)
+        rates.push_back ({ chunk, (c / 7) % 3 == 0 ? 0.0 : 1.0 + 0.03 * ((c / 7) % 5), (c / 40) % 4 == 3 ? 2.0 : 1.0 });
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto slot = makeSlot (c.mode);
+        c.setUp (slot);
+
+        struct Way
+        {
+            int segmentsPerCall;
+            bool wide;
+        };
+
+        const Way ways[] = { { 1, false }, { 1, true }, { VoicePool::maxSegments, true }, { 5, false } };
+        std::vector<std::vector<float>> outputs;
+        std::vector<EngineVoice> ends;
+
+        for (const auto& way : ways)
+        {
+            auto voices = std::make_unique<VoicePool>();
+            voices->prepare (fs);
+            voices->setWideKernels (way.wide);
+            ASSERT_NE (voices->startVoice (noise.get(), makeHit (0.0, 4.0), c.startDelay, c.pitchSemitones, 0.0f, 0.0f,
+                                           1.0f, beatsPerSample, slot),
+                       nullptr);
+
+            std::vector<float> left ((size_t) (chunk * chunks), 0.0f), right (left.size(), 0.0f);
+
+            for (int first = 0; first < chunks; first += way.segmentsPerCall)
+            {
+                const auto n = std::min (way.segmentsPerCall, chunks - first);
+                voices->renderVoices (left.data() + first * chunk, right.data() + first * chunk, rates.data() + first, n);
+            }
+
+            left.insert (left.end(), right.begin(), right.end());
+            outputs.push_back (std::move (left));
+            ends.push_back (voices->getVoices()[0]);
+        }
+
+        EXPECT_GT (*std::max_element (outputs[0].begin(), outputs[0].end()), 0.05f);
+
+        for (size_t w = 1; w < outputs.size(); ++w)
+        {
+            SCOPED_TRACE ("way " + std::to_string (w));
+            const auto mismatch = std::mismatch (outputs[0].begin(), outputs[0].end(), outputs[w].begin());
+            EXPECT_EQ (mismatch.first - outputs[0].begin(), (std::ptrdiff_t) outputs[0].size()) << "first differing sample";
+            EXPECT_EQ (ends[w].active, ends[0].active);
+            EXPECT_EQ (ends[w].age, ends[0].age);
+            EXPECT_EQ (ends[w].position, ends[0].position);
+        }
     }
 }
