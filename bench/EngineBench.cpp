@@ -59,10 +59,35 @@ namespace
         double beat = 0.0;
     };
 
+    using Clock = std::chrono::steady_clock;
+
+    /** Microseconds one plain stereo reverb takes over a block, timed here and now. */
+    double reverbBlockMicros()
+    {
+        juce::Reverb reverb;
+        reverb.setSampleRate (sampleRate);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        buffer.clear();
+        buffer.setSample (0, 0, 1.0f);
+
+        static constexpr int blocks = 4000;
+        const auto started = Clock::now();
+
+        for (int b = 0; b < blocks; ++b)
+        {
+            reverb.processStereo (buffer.getWritePointer (0), buffer.getWritePointer (1), blockSize);
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        }
+
+        return std::chrono::duration<double, std::micro> (Clock::now() - started).count() / blocks;
+    }
+
     void renderFull (benchmark::State& state)
     {
         FullEngine full ((int) state.range (0));
         const double beatsPerBlock = blockSize * 2.0 / sampleRate;
+        const auto reverbMicros = reverbBlockMicros();
+        const auto started = Clock::now();
 
         for (auto _ : state)
         {
@@ -71,15 +96,20 @@ namespace
             benchmark::DoNotOptimize (full.buffer.getReadPointer (0));
         }
 
+        const auto blockMicros = std::chrono::duration<double, std::micro> (Clock::now() - started).count()
+                                 / (double) std::max<benchmark::IterationCount> (state.iterations(), 1);
+
         state.counters["voices"] = full.engine.getVoices().countActive();
         state.counters["xRealTime"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate, benchmark::Counter::kIsRate);
+
+        // The cost in plain reverbs over the same block, both timed in this run on this core.
+        state.counters["reverbs"] = reverbMicros > 0.0 ? blockMicros / reverbMicros : 0.0;
     }
 
     /** A real-time deadline is missed by the slowest block, not the average one. Each pass plays
         8 seconds, long enough for every voice of the frame to go through its loop crossfade. */
     void renderWorstBlock (benchmark::State& state)
     {
-        using Clock = std::chrono::steady_clock;
         static constexpr int passBlocks = (int) (8.0 * sampleRate / blockSize);
 
         FullEngine full ((int) state.range (0));
