@@ -4,6 +4,10 @@
 #include <cmath>
 #include <limits>
 
+#if JUCE_USE_SSE_INTRINSICS
+    #include <xmmintrin.h>
+#endif
+
 namespace
 {
     constexpr double twoPi = juce::MathConstants<double>::twoPi;
@@ -254,21 +258,47 @@ void BandSplitter::splitChunk (float* left, float* right, int count, EffectBus& 
 }
 
 //==============================================================================
-SweepFilters::SweepFilters()
+void SweepFilter::prepare (double newSampleRate) noexcept
 {
-    highPass.setType (juce::dsp::StateVariableTPTFilterType::highpass);
-    lowPass.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
+    sampleRate = newSampleRate;
+    coefficients = coefficientsFor (cutoff, sampleRate);
+    reset();
 }
 
+SweepFilter::Coefficients SweepFilter::coefficientsFor (float cutoffHz, double rate) noexcept
+{
+    // juce::dsp::StateVariableTPTFilter::update() at the default resonance, type for type.
+    const auto resonance = static_cast<float> (1.0 / std::sqrt (2.0));
+    Coefficients c;
+    c.g = static_cast<float> (std::tan (juce::MathConstants<double>::pi * cutoffHz / rate));
+    c.R2 = static_cast<float> (1.0 / resonance);
+    c.h = static_cast<float> (1.0 / (1.0 + c.R2 * c.g + c.g * c.g));
+    return c;
+}
+
+void SweepFilter::setCutoffFrequency (float cutoffHz) noexcept
+{
+    cutoff = cutoffHz;
+    coefficients = coefficientsFor (cutoff, sampleRate);
+}
+
+void SweepFilter::snapToZero() noexcept
+{
+    for (auto& s : states)
+    {
+        juce::dsp::util::snapToZero (s.s1);
+        juce::dsp::util::snapToZero (s.s2);
+    }
+}
+
+//==============================================================================
 void SweepFilters::prepare (double newSampleRate, int maxBlock)
 {
     sampleRate = newSampleRate;
-    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) std::max (maxBlock, 1), 2 };
+    juce::ignoreUnused (maxBlock);
 
-    highPass.prepare (spec);
-    highPass.setType (juce::dsp::StateVariableTPTFilterType::highpass);
-    lowPass.prepare (spec);
-    lowPass.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
+    highPass.prepare (sampleRate);
+    lowPass.prepare (sampleRate);
 
     voiceBusGain.reset (sampleRate, 0.08);
     filterMix.reset (sampleRate, 0.03);
@@ -323,27 +353,225 @@ void SweepFilters::setAmounts (float hpAmount, float lpClosing, bool firstChunk)
     }
 }
 
-void SweepFilters::process (float* left, float* right, int count, const float* inputLeft,
-                            const float* inputRight, float inputLevel) noexcept
+namespace
 {
-    for (int i = 0; i < count; ++i)
+    /** The next count values of a ramp; a ramp at rest gives its target throughout, just as
+        getNextValue() would. */
+    void fillRamp (juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>& ramp, float* values, int count) noexcept
     {
-        const float voiceGain = voiceBusGain.getNextValue();
-        const float mix = filterMix.getNextValue();
-        const float fade = filterFadeGain.getNextValue();
-
-        for (int c = 0; c < (right != nullptr ? 2 : 1); ++c)
+        if (! ramp.isSmoothing())
         {
-            float& sample = c == 0 ? left[i] : right[i];
-            float input = 0.0f;
+            std::fill (values, values + count, ramp.getTargetValue());
+            return;
+        }
 
-            // The input joins after the voice-bus gain; a mono output takes both input sides.
-            if (inputLeft != nullptr)
-                input = (right != nullptr ? (c == 0 ? inputLeft[i] : inputRight[i]) : (inputLeft[i] + inputRight[i]) * 0.5f) * inputLevel;
+        for (int i = 0; i < count; ++i)
+            values[i] = ramp.getNextValue();
+    }
 
-            const float x = sample * voiceGain + input;
-            const float y = highPass.processSample (c, lowPass.processSample (c, x));
-            sample = (x + (y - x) * mix) * fade;
+    enum class SweepInput
+    {
+        none,
+        oneSide,   // the input side that matches the output channel
+        bothSides, // a mono output takes the mean of both input sides
+    };
+
+    /** One channel of a run through the low-pass, then the high-pass. Coefficients and states
+        are copied to locals for the run, so that the stores to the samples, which might alias
+        them, do not force a reload for every sample. With ramped false the ramps are at rest
+        and only their first values are read. */
+    template <SweepInput input, bool ramped>
+    void sweepChannel (float* samples, int count, const float* inputA, const float* inputB, float inputLevel,
+                       SweepFilter& lowPass, SweepFilter& highPass, int channel, const float* voiceGain,
+                       const float* mix, const float* fade) noexcept
+    {
+        const auto low = lowPass.getCoefficients();
+        const auto high = highPass.getCoefficients();
+        const float lowGR = low.g + low.R2, highGR = high.g + high.R2;
+        auto& lowState = lowPass.state (channel);
+        auto& highState = highPass.state (channel);
+        float lowS1 = lowState.s1, lowS2 = lowState.s2, highS1 = highState.s1, highS2 = highState.s2;
+        const float steadyGain = voiceGain[0], steadyMix = mix[0], steadyFade = fade[0];
+
+        for (int i = 0; i < count; ++i)
+        {
+            float in = 0.0f;
+
+            if constexpr (input == SweepInput::oneSide)
+                in = inputA[i] * inputLevel;
+            else if constexpr (input == SweepInput::bothSides)
+                in = (inputA[i] + inputB[i]) * 0.5f * inputLevel;
+
+            const float x = samples[i] * (ramped ? voiceGain[i] : steadyGain) + in;
+            const float y = SweepFilter::highPassSample (high, highGR, highS1, highS2,
+                                                         SweepFilter::lowPassSample (low, lowGR, lowS1, lowS2, x));
+            samples[i] = (x + (y - x) * (ramped ? mix[i] : steadyMix)) * (ramped ? fade[i] : steadyFade);
+        }
+
+        lowState = { lowS1, lowS2 };
+        highState = { highS1, highS2 };
+    }
+
+    template <bool ramped>
+    void sweepChannel (float* samples, int count, const float* inputA, const float* inputB, float inputLevel,
+                       bool mono, SweepFilter& lowPass, SweepFilter& highPass, int channel, const float* voiceGain,
+                       const float* mix, const float* fade) noexcept
+    {
+        if (inputA == nullptr)
+            sweepChannel<SweepInput::none, ramped> (samples, count, nullptr, nullptr, inputLevel, lowPass, highPass,
+                                                    channel, voiceGain, mix, fade);
+        else if (! mono)
+            sweepChannel<SweepInput::oneSide, ramped> (samples, count, inputA, nullptr, inputLevel, lowPass, highPass,
+                                                       channel, voiceGain, mix, fade);
+        else
+            sweepChannel<SweepInput::bothSides, ramped> (samples, count, inputA, inputB, inputLevel, lowPass,
+                                                         highPass, channel, voiceGain, mix, fade);
+    }
+
+#if JUCE_USE_SSE_INTRINSICS
+    /** Both channels through both filters at once, with the operations of sweepChannel lane by
+        lane, so with its results. The lanes hold the low-pass of the left and the right channel
+        and the high-pass of the left and the right, the high-pass one sample behind: each step
+        takes a sample into the low-pass while the high-pass takes the low-pass output of the
+        sample before. A first step without a high-pass input and a last one without a low-pass
+        input keep the states of their idle lanes. */
+    template <bool withInput, bool ramped>
+    void sweepStereo (float* left, float* right, int count, const float* inputLeft, const float* inputRight,
+                      float inputLevel, SweepFilter& lowPass, SweepFilter& highPass, const float* voiceGain,
+                      const float* mix, const float* fade) noexcept
+    {
+        const auto& low = lowPass.getCoefficients();
+        const auto& high = highPass.getCoefficients();
+        const __m128 g = _mm_setr_ps (low.g, low.g, high.g, high.g);
+        const __m128 h = _mm_setr_ps (low.h, low.h, high.h, high.h);
+        const float lowGR = low.g + low.R2, highGR = high.g + high.R2;
+        const __m128 gR = _mm_setr_ps (lowGR, lowGR, highGR, highGR);
+
+        auto& lowLeft = lowPass.state (0);
+        auto& lowRight = lowPass.state (1);
+        auto& highLeft = highPass.state (0);
+        auto& highRight = highPass.state (1);
+        __m128 s1 = _mm_setr_ps (lowLeft.s1, lowRight.s1, highLeft.s1, highRight.s1);
+        __m128 s2 = _mm_setr_ps (lowLeft.s2, lowRight.s2, highLeft.s2, highRight.s2);
+
+        const __m128 level = _mm_set1_ps (inputLevel);
+        const __m128 steadyGain = _mm_set1_ps (voiceGain[0]), steadyMix = _mm_set1_ps (mix[0]),
+                     steadyFade = _mm_set1_ps (fade[0]);
+
+        // The filters' input for sample i in the two low lanes.
+        const auto input = [&] (int i) {
+            const __m128 samples = _mm_unpacklo_ps (_mm_load_ss (left + i), _mm_load_ss (right + i));
+            __m128 in = _mm_setzero_ps();
+
+            if constexpr (withInput)
+                in = _mm_mul_ps (_mm_unpacklo_ps (_mm_load_ss (inputLeft + i), _mm_load_ss (inputRight + i)), level);
+
+            return _mm_add_ps (_mm_mul_ps (samples, ramped ? _mm_set1_ps (voiceGain[i]) : steadyGain), in);
+        };
+
+        // SweepFilter::tick in every lane; the low-pass outputs, and the high-pass ones in the
+        // high lanes.
+        const auto tick = [&] (__m128 x, __m128& lowOut) {
+            const __m128 yHP = _mm_mul_ps (h, _mm_sub_ps (_mm_sub_ps (x, _mm_mul_ps (s1, gR)), s2));
+            const __m128 yBP = _mm_add_ps (_mm_mul_ps (yHP, g), s1);
+            s1 = _mm_add_ps (_mm_mul_ps (yHP, g), yBP);
+            const __m128 yLP = _mm_add_ps (_mm_mul_ps (yBP, g), s2);
+            s2 = _mm_add_ps (_mm_mul_ps (yBP, g), yLP);
+            lowOut = yLP;
+            return yHP;
+        };
+
+        // Lanes 0 and 1 from a, 2 and 3 from b.
+        const auto lowFromHighFrom = [] (__m128 a, __m128 b) { return _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 2, 1, 0)); };
+
+        const auto output = [&] (int i, __m128 x, __m128 highOut) {
+            const __m128 y = _mm_movehl_ps (highOut, highOut);
+            const __m128 wet = _mm_mul_ps (_mm_sub_ps (y, x), ramped ? _mm_set1_ps (mix[i]) : steadyMix);
+            const __m128 out = _mm_mul_ps (_mm_add_ps (x, wet), ramped ? _mm_set1_ps (fade[i]) : steadyFade);
+            _mm_store_ss (left + i, out);
+            _mm_store_ss (right + i, _mm_shuffle_ps (out, out, _MM_SHUFFLE (1, 1, 1, 1)));
+        };
+
+        // First step: the low-pass alone.
+        __m128 previousX = input (0), lowOut;
+        {
+            const __m128 heldS1 = s1, heldS2 = s2;
+            tick (previousX, lowOut);
+            s1 = lowFromHighFrom (s1, heldS1);
+            s2 = lowFromHighFrom (s2, heldS2);
+        }
+
+        for (int i = 1; i < count; ++i)
+        {
+            const __m128 x = input (i);
+            const __m128 highOut = tick (_mm_movelh_ps (x, lowOut), lowOut);
+            output (i - 1, previousX, highOut);
+            previousX = x;
+        }
+
+        // Last step: the high-pass alone.
+        {
+            const __m128 heldS1 = s1, heldS2 = s2;
+            __m128 unused;
+            const __m128 highOut = tick (_mm_movelh_ps (_mm_setzero_ps(), lowOut), unused);
+            s1 = lowFromHighFrom (heldS1, s1);
+            s2 = lowFromHighFrom (heldS2, s2);
+            output (count - 1, previousX, highOut);
+        }
+
+        alignas (16) float s1s[4], s2s[4];
+        _mm_store_ps (s1s, s1);
+        _mm_store_ps (s2s, s2);
+        lowLeft = { s1s[0], s2s[0] };
+        lowRight = { s1s[1], s2s[1] };
+        highLeft = { s1s[2], s2s[2] };
+        highRight = { s1s[3], s2s[3] };
+    }
+#endif
+}
+
+void SweepFilters::process (float* left, float* right, int count, const float* inputLeft, const float* inputRight,
+                            float inputLevel) noexcept
+{
+    const bool mono = right == nullptr;
+    Ramps ramps;
+
+    // The channels share nothing but the ramps, so each goes through a whole run of samples on
+    // its own: the same arithmetic in the same order as sample by sample.
+    for (int start = 0; start < count; start += Ramps::maxSamples)
+    {
+        const int n = std::min (Ramps::maxSamples, count - start);
+        const bool ramped = voiceBusGain.isSmoothing() || filterMix.isSmoothing() || filterFadeGain.isSmoothing();
+        const int rampLength = ramped ? n : 1;
+        fillRamp (voiceBusGain, ramps.voiceGain.data(), rampLength);
+        fillRamp (filterMix, ramps.mix.data(), rampLength);
+        fillRamp (filterFadeGain, ramps.fade.data(), rampLength);
+
+#if JUCE_USE_SSE_INTRINSICS
+        if (! mono)
+        {
+            const bool withInput = inputLeft != nullptr;
+            const auto run = withInput ? (ramped ? sweepStereo<true, true> : sweepStereo<true, false>)
+                                       : (ramped ? sweepStereo<false, true> : sweepStereo<false, false>);
+            run (left + start, right + start, n, withInput ? inputLeft + start : nullptr,
+                 withInput ? inputRight + start : nullptr, inputLevel, lowPass, highPass, ramps.voiceGain.data(),
+                 ramps.mix.data(), ramps.fade.data());
+            continue;
+        }
+#endif
+
+        for (int c = 0; c < (mono ? 1 : 2); ++c)
+        {
+            float* samples = (c == 0 ? left : right) + start;
+            const float* inputA = inputLeft == nullptr ? nullptr : (c == 0 ? inputLeft : inputRight) + start;
+            const float* inputB = mono && inputRight != nullptr ? inputRight + start : nullptr;
+
+            if (ramped)
+                sweepChannel<true> (samples, n, inputA, inputB, inputLevel, mono, lowPass, highPass, c,
+                                    ramps.voiceGain.data(), ramps.mix.data(), ramps.fade.data());
+            else
+                sweepChannel<false> (samples, n, inputA, inputB, inputLevel, mono, lowPass, highPass, c,
+                                     ramps.voiceGain.data(), ramps.mix.data(), ramps.fade.data());
         }
     }
 

@@ -168,11 +168,78 @@ private:
 };
 
 //==============================================================================
+/** A two-channel state-variable TPT filter with the arithmetic of
+    juce::dsp::StateVariableTPTFilter at its default resonance, kept as plain values so that a
+    loop can hold the states in locals for a whole chunk instead of calling out per sample. */
+class SweepFilter final
+{
+public:
+    struct Coefficients
+    {
+        float g = 0.0f, h = 0.0f, R2 = 0.0f;
+    };
+
+    /** The states of one channel. */
+    struct State
+    {
+        float s1 = 0.0f, s2 = 0.0f;
+    };
+
+    void prepare (double sampleRate) noexcept;
+    void reset() noexcept { states = {}; }
+
+    /** The coefficients juce computes for a cutoff at a sample rate. */
+    static Coefficients coefficientsFor (float cutoffHz, double sampleRate) noexcept;
+
+    void setCutoffFrequency (float cutoffHz) noexcept;
+    float getCutoffFrequency() const noexcept { return cutoff; }
+
+    const Coefficients& getCoefficients() const noexcept { return coefficients; }
+    State& state (int channel) noexcept { return states[(size_t) channel]; }
+
+    /** Rounds denormal states to zero, as juce's filter does after each block. */
+    void snapToZero() noexcept;
+
+    /** One sample through the filter with its states s1 and s2; returns the low-pass or the
+        high-pass output. gR is g + R2, which juce adds afresh for every sample. */
+    static float lowPassSample (const Coefficients& c, float gR, float& s1, float& s2, float x) noexcept
+    {
+        float low, high;
+        tick (c, gR, s1, s2, x, low, high);
+        return low;
+    }
+
+    static float highPassSample (const Coefficients& c, float gR, float& s1, float& s2, float x) noexcept
+    {
+        float low, high;
+        tick (c, gR, s1, s2, x, low, high);
+        return high;
+    }
+
+private:
+    static void tick (const Coefficients& c, float gR, float& s1, float& s2, float x, float& low, float& high) noexcept
+    {
+        const float yHP = c.h * (x - s1 * gR - s2);
+        const float yBP = yHP * c.g + s1;
+        s1 = yHP * c.g + yBP;
+        const float yLP = yBP * c.g + s2;
+        s2 = yBP * c.g + yLP;
+        low = yLP;
+        high = yHP;
+    }
+
+    Coefficients coefficients = coefficientsFor (1000.0f, 44100.0);
+    std::array<State, 2> states {};
+    float cutoff = 1000.0f;
+    double sampleRate = 44100.0;
+};
+
+//==============================================================================
 /** The voice-bus gain, the high-pass and low-pass sweeps and their mix and fade. */
 class SweepFilters final
 {
 public:
-    SweepFilters();
+    SweepFilters() = default;
 
     void prepare (double sampleRate, int maxBlock);
     void reset() noexcept;
@@ -183,10 +250,9 @@ public:
     /** Cutoffs, fade and mix for this chunk from the hp amount and the lp closing amount. */
     void setAmounts (float hpAmount, float lpClosing, bool firstChunk) noexcept;
 
-    /** Scales the voices by the voice-bus gain, adds the input (null when there is none) and
-        runs the filters. right and inputRight may be null for a mono buffer. */
     /** Voices times the voice-bus gain, plus the chunk's input at its level (both sides, or
-        none), through the filters, their mix and fade. */
+        none), through the filters, their mix and fade. right and inputRight may be null for a
+        mono buffer. */
     void process (float* left, float* right, int count, const float* inputLeft, const float* inputRight,
                   float inputLevel) noexcept;
 
@@ -194,7 +260,14 @@ public:
     float getLowPassCutoff() const noexcept { return lowPass.getCutoffFrequency(); }
 
 private:
-    juce::dsp::StateVariableTPTFilter<float> highPass, lowPass;
+    /** The smoothed gains of one run of samples. */
+    struct Ramps
+    {
+        static constexpr int maxSamples = 32;
+        std::array<float, maxSamples> voiceGain, mix, fade;
+    };
+
+    SweepFilter highPass, lowPass;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> voiceBusGain, filterMix, filterFadeGain;
     double sampleRate = 44100.0;
 

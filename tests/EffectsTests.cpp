@@ -292,6 +292,144 @@ TEST (SweepFilters, passAndStopTheBandsTheirAmountsSet)
     }
 }
 
+/** The sweep as juce's own filter runs it, one sample at a time, for SweepFilters to match. */
+struct ReferenceSweep
+{
+    explicit ReferenceSweep (double rate)
+    {
+        const juce::dsp::ProcessSpec spec { rate, 512, 2 };
+        highPass.prepare (spec);
+        highPass.setType (juce::dsp::StateVariableTPTFilterType::highpass);
+        lowPass.prepare (spec);
+        lowPass.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
+        voiceGain.reset (rate, 0.08);
+        mix.reset (rate, 0.03);
+        fade.reset (rate, 0.02);
+        fade.setCurrentAndTargetValue (1.0f);
+    }
+
+    void setAmounts (const SweepFilters& filters, float voiceBus, float hp, float lp, bool first)
+    {
+        lowPass.setCutoffFrequency (filters.getLowPassCutoff());
+        highPass.setCutoffFrequency (filters.getHighPassCutoff());
+        const float fadeTo = std::min (filterFade (hp), filterFade (lp));
+        const float mixTo = hp > 0.0005f || lp > 0.0005f ? 1.0f : 0.0f;
+
+        if (first)
+        {
+            voiceGain.setCurrentAndTargetValue (voiceBus);
+            mix.setCurrentAndTargetValue (mixTo);
+            fade.setCurrentAndTargetValue (fadeTo);
+        }
+        else
+        {
+            voiceGain.setTargetValue (voiceBus);
+            mix.setTargetValue (mixTo);
+            fade.setTargetValue (fadeTo);
+        }
+    }
+
+    void process (float* left, float* right, int count, const float* inputLeft, const float* inputRight, float level)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const float g = voiceGain.getNextValue(), m = mix.getNextValue(), f = fade.getNextValue();
+
+            for (int c = 0; c < (right != nullptr ? 2 : 1); ++c)
+            {
+                float& sample = c == 0 ? left[i] : right[i];
+                float input = 0.0f;
+
+                if (inputLeft != nullptr)
+                    input = (right != nullptr ? (c == 0 ? inputLeft[i] : inputRight[i])
+                                              : (inputLeft[i] + inputRight[i]) * 0.5f)
+                            * level;
+
+                const float x = sample * g + input;
+                const float y = highPass.processSample (c, lowPass.processSample (c, x));
+                sample = (x + (y - x) * m) * f;
+            }
+        }
+
+        highPass.snapToZero();
+        lowPass.snapToZero();
+    }
+
+    juce::dsp::StateVariableTPTFilter<float> highPass, lowPass;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> voiceGain, mix, fade;
+};
+
+TEST (SweepFilters, matchJuceStateVariableFilterBitForBit)
+{
+    struct Case
+    {
+        const char* name;
+        int channels;
+        bool withInput;
+        int chunk; // 0: lengths that change from chunk to chunk
+        double rate;
+    };
+
+    const std::vector<Case> cases {
+        { "stereo", 2, false, 32, 48000.0 },
+        { "stereo with input", 2, true, 0, 48000.0 },
+        { "mono", 1, false, 7, 44100.0 },
+        { "mono with input", 1, true, 0, 96000.0 },
+        { "stereo, single samples", 2, true, 1, 48000.0 },
+        { "stereo, long blocks", 2, false, 100, 44100.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SweepFilters filters;
+        filters.prepare (c.rate, 512);
+        ReferenceSweep reference (c.rate);
+        juce::Random random (7);
+        std::vector<float> left (128), right (128), inLeft (128), inRight (128);
+
+        for (int k = 0; k < 600; ++k)
+        {
+            const int n = c.chunk > 0 ? c.chunk : 1 + (k * 5) % 32;
+            const bool first = k == 0;
+            const int stage = (k / 60) % 5;
+            const float hp = stage == 1 ? 0.012f * (float) (k % 60) : (stage == 3 ? 0.3f : 0.0f);
+            const float lp = stage == 2 ? 0.016f * (float) (k % 60) : (stage == 3 ? 0.97f : 0.0f);
+            const float voiceBus = (k / 40) % 2 != 0 ? 0.5f : 1.0f;
+
+            filters.setVoiceBusTarget (voiceBus, first);
+            filters.setAmounts (hp, lp, first);
+            reference.setAmounts (filters, voiceBus, hp, lp, first);
+
+            for (int i = 0; i < n; ++i)
+            {
+                left[(size_t) i] = random.nextFloat() - 0.5f;
+                right[(size_t) i] = random.nextFloat() - 0.5f;
+                inLeft[(size_t) i] = random.nextFloat() - 0.5f;
+                inRight[(size_t) i] = random.nextFloat() - 0.5f;
+            }
+
+            auto expectedLeft = left, expectedRight = right;
+            float* r = c.channels == 2 ? right.data() : nullptr;
+            float* expectedR = c.channels == 2 ? expectedRight.data() : nullptr;
+            const float* il = c.withInput ? inLeft.data() : nullptr;
+            const float* ir = c.withInput ? inRight.data() : nullptr;
+
+            filters.process (left.data(), r, n, il, ir, 0.7f);
+            reference.process (expectedLeft.data(), expectedR, n, il, ir, 0.7f);
+
+            for (int i = 0; i < n; ++i)
+            {
+                ASSERT_EQ (left[(size_t) i], expectedLeft[(size_t) i]) << "chunk " << k << ", sample " << i;
+                if (r != nullptr)
+                {
+                    ASSERT_EQ (right[(size_t) i], expectedRight[(size_t) i]) << "chunk " << k << ", sample " << i;
+                }
+            }
+        }
+    }
+}
+
 TEST (SweepFilters, fadeOutOfThePathAt30msAndToSilenceAt20ms)
 {
     SweepFilters filters;
