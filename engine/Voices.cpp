@@ -311,7 +311,7 @@ namespace
         }
     };
 
-    /** What stays fixed while one voice renders one chunk. */
+    /** What stays fixed while one voice renders a call; setRate() renews the parts that follow the rate. */
     struct VoiceChunk
     {
         CutReader source;
