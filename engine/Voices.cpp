@@ -948,6 +948,22 @@ namespace
         return _mm256_add_ps (a, _mm256_mul_ps (reads.frac, _mm256_sub_ps (b, a)));
     }
 
+    /** addToOutput() for eight samples. */
+    wideKernel forcedinline void addEightToOutput (float* left, float* right, int i, __m256 g, __m256 l, __m256 r,
+                                                   bool stereoOut) noexcept
+    {
+        if (stereoOut)
+        {
+            _mm256_storeu_ps (left + i, _mm256_add_ps (_mm256_loadu_ps (left + i), _mm256_mul_ps (g, l)));
+            _mm256_storeu_ps (right + i, _mm256_add_ps (_mm256_loadu_ps (right + i), _mm256_mul_ps (g, r)));
+        }
+        else
+        {
+            const auto mix = _mm256_mul_ps (_mm256_mul_ps (g, _mm256_set1_ps (0.5f)), _mm256_add_ps (l, r));
+            _mm256_storeu_ps (left + i, _mm256_add_ps (_mm256_loadu_ps (left + i), mix));
+        }
+    }
+
     /** start + j x stride for j = 0 .. 3; exact where start + stride + stride ... is (see PositionTrack). */
     wideKernel forcedinline __m256d firstFour (double start, double stride) noexcept
     {
@@ -971,18 +987,7 @@ namespace
             const auto reads = eightReads (p0123, p4567, rising);
             const auto l = readEight (reads, source.left);
             const auto r = readEight (reads, source.right);
-            const auto g = perSampleGain ? _mm256_loadu_ps (gains + i) : constantGain;
-
-            if (stereoOut)
-            {
-                _mm256_storeu_ps (left + i, _mm256_add_ps (_mm256_loadu_ps (left + i), _mm256_mul_ps (g, l)));
-                _mm256_storeu_ps (right + i, _mm256_add_ps (_mm256_loadu_ps (right + i), _mm256_mul_ps (g, r)));
-            }
-            else
-            {
-                const auto mix = _mm256_mul_ps (_mm256_mul_ps (g, _mm256_set1_ps (0.5f)), _mm256_add_ps (l, r));
-                _mm256_storeu_ps (left + i, _mm256_add_ps (_mm256_loadu_ps (left + i), mix));
-            }
+            addEightToOutput (left, right, i, perSampleGain ? _mm256_loadu_ps (gains + i) : constantGain, l, r, stereoOut);
 
             p0123 = _mm256_add_pd (p0123, stride8);
             p4567 = _mm256_add_pd (p4567, stride8);
