@@ -217,19 +217,19 @@ namespace ui
 
     float arrowGlyphWidth (float fontHeight) noexcept
     {
-        return fontHeight * 0.6f;
+        return fontHeight * 0.7f;
     }
 
     void drawArrowGlyph (juce::Graphics& g, ArrowGlyph arrow, juce::Rectangle<float> area,
                          float fontHeight, juce::Justification justification)
     {
-        // A glyph-sized cell placed like text, holding a triangle about as large as the
-        // font's x-height.
+        // A glyph-sized cell placed like text, holding a triangle about as large as the font's
+        // x-height.
         const auto cell = juce::Rectangle<float> (arrowGlyphWidth (fontHeight), fontHeight);
         const auto placed = justification.appliedToRectangle (cell, area);
-        const auto size = fontHeight * 0.42f;
-        const auto box = arrow == ArrowGlyph::down ? juce::Rectangle<float> (size, size * 0.6f)
-                                                   : juce::Rectangle<float> (size * 0.6f, size);
+        const auto longSide = fontHeight * 0.56f, shortSide = fontHeight * 0.42f;
+        const auto box = arrow == ArrowGlyph::down ? juce::Rectangle<float> (longSide, shortSide)
+                                                   : juce::Rectangle<float> (shortSide, longSide);
         g.fillPath (arrowPath (arrow, box.withCentre (placed.getCentre())));
     }
 
