@@ -8,6 +8,18 @@ namespace ui
     {
         PopupCapture* capture = nullptr;
 
+        /** The callback, made to run only while the owner exists. */
+        template <typename... Args>
+        std::function<void (Args...)> whileOwnerLives (juce::Component& owner, std::function<void (Args...)> callback)
+        {
+            juce::Component::SafePointer<juce::Component> safeOwner (&owner);
+
+            return [safeOwner, callback] (Args... args) {
+                if (safeOwner != nullptr && callback != nullptr)
+                    callback (args...);
+            };
+        }
+
         /** A modal window of the kit together with the component it was opened for. */
         struct OpenDialog
         {
@@ -36,12 +48,12 @@ namespace ui
 
             window->setLookAndFeel (&owner.getLookAndFeel());
             juce::Component::SafePointer<juce::AlertWindow> safeWindow (window.get());
-            juce::Component::SafePointer<juce::Component> safeOwner (&owner);
             openDialogs().push_back ({ window.get(), &owner });
 
-            window->enterModalState (true, juce::ModalCallbackFunction::create ([safeWindow, safeOwner, onResult] (int result) {
-                                         if (safeWindow != nullptr && safeOwner != nullptr && onResult != nullptr)
-                                             onResult (*safeWindow, result);
+            auto guarded = whileOwnerLives (owner, std::move (onResult));
+            window->enterModalState (true, juce::ModalCallbackFunction::create ([safeWindow, guarded] (int result) {
+                                         if (safeWindow != nullptr)
+                                             guarded (*safeWindow, result);
                                      }),
                                      true);
             window.release();
@@ -56,12 +68,7 @@ namespace ui
     {
         if (capture != nullptr)
         {
-            juce::Component::SafePointer<juce::Component> safeOwner (&owner);
-            capture->nameRequests.push_back ({ title, message, defaultName, categories, defaultCategory,
-                                               [safeOwner, onDone] (const juce::String& name, const juce::String& category) {
-                                                   if (safeOwner != nullptr && onDone != nullptr)
-                                                       onDone (name, category);
-                                               } });
+            capture->nameRequests.push_back ({ title, message, defaultName, categories, defaultCategory, whileOwnerLives (owner, std::move (onDone)) });
             return;
         }
 
@@ -104,11 +111,7 @@ namespace ui
     void showMenu (const juce::PopupMenu& menu, juce::Component& owner, std::function<void (int)> onResult,
                    MenuPlace place, int minimumWidth)
     {
-        juce::Component::SafePointer<juce::Component> safeOwner (&owner);
-        auto guarded = [safeOwner, onResult] (int result) {
-            if (safeOwner != nullptr && onResult != nullptr)
-                onResult (result);
-        };
+        auto guarded = whileOwnerLives (owner, std::move (onResult));
 
         if (capture != nullptr)
         {

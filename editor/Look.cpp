@@ -2,6 +2,7 @@
 
 #include "processor/Resources.h"
 
+#include <algorithm>
 #include <array>
 
 namespace ui
@@ -90,9 +91,15 @@ namespace ui
         }
 
         // The family names the pages and the framework ask for, answered with the embedded faces.
-        const juce::StringArray bodyFamilies { "Avenir Next", "Barlow" };
-        const juce::StringArray condensedFamilies { "Avenir Next Condensed", "Barlow Condensed" };
-        const juce::StringArray headlineFamilies { "Michroma" };
+        constexpr std::array<const char*, 2> bodyFamilies { "Avenir Next", "Barlow" };
+        constexpr std::array<const char*, 2> condensedFamilies { "Avenir Next Condensed", "Barlow Condensed" };
+        constexpr std::array<const char*, 1> headlineFamilies { "Michroma" };
+
+        template <size_t size>
+        bool isOneOf (const juce::String& name, const std::array<const char*, size>& families)
+        {
+            return std::any_of (families.begin(), families.end(), [&name] (const char* family) { return name == family; });
+        }
 
         juce::Path arrowPath (ArrowGlyph arrow, juce::Rectangle<float> box)
         {
@@ -328,15 +335,15 @@ namespace ui
 
     juce::Typeface::Ptr Look::getTypefaceForFont (const juce::Font& font)
     {
-        const auto& name = font.getTypefaceName();
+        const auto name = font.getTypefaceName();
         const auto& embedded = faces();
         juce::Typeface::Ptr face;
 
-        if (name == juce::Font::getDefaultSansSerifFontName() || bodyFamilies.contains (name))
+        if (name == juce::Font::getDefaultSansSerifFontName() || isOneOf (name, bodyFamilies))
             face = font.isBold() ? embedded.bodyBold : embedded.body;
-        else if (condensedFamilies.contains (name))
+        else if (isOneOf (name, condensedFamilies))
             face = embedded.condensedBold;
-        else if (headlineFamilies.contains (name))
+        else if (isOneOf (name, headlineFamilies))
             face = embedded.headline;
 
         return face != nullptr ? face : juce::LookAndFeel_V4::getTypefaceForFont (font);
