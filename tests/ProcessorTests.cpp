@@ -1,5 +1,7 @@
 #include "support/TestSupport.h"
 
+#include <gtest/gtest-spi.h>
+
 #include <cmath>
 
 using testing_support::makeProcessor;
@@ -263,4 +265,11 @@ TEST (Processor, hostBypassKeepsTheTrackInPlaceOrIsSilent)
                 ASSERT_EQ (buffer.getSample (c, i), expected) << "block " << b << ", channel " << c << ", sample " << i;
             }
     }
+}
+
+// The tests link a library built with the framework's assertions logged, and the test runner
+// turns each logged assertion into a failure: one inside the framework's own code fails a test.
+TEST (Assertions, aFrameworkAssertionFailsTheTest)
+{
+    EXPECT_NONFATAL_FAILURE ((void) juce::File ("not an absolute path").getFullPathName(), "JUCE Assertion failure in juce_File.cpp");
 }
