@@ -725,27 +725,38 @@ TEST (EffectPresets, userFilesBringTheirOwnPatternAndTrackSettings)
     file.getParentDirectory().deleteRecursively();
 }
 
-TEST (EffectPresets, factoryPresetsPutNoSoundIntoTheSlots)
+TEST (EffectPresets, factoryPresetsPutNoSoundIntoTheSlotsAndKeepTheTrackSettings)
 {
     auto p = makeProcessor();
     const auto& presets = factoryPresets();
     ASSERT_TRUE (p->slotReference (0).isEmpty());
+
+    const std::pair<const char*, float> trackSettings[] = { { "input", 0.5f }, { "fxMode", 1.0f }, { "startBar", 17.0f }, { "buildOn", 1.0f } };
+
+    for (const auto& [id, value] : trackSettings)
+        p->setParameterById (id, value);
 
     // The one factory preset kept as a file restores the slots it stores, as a state does.
     const juce::String storedAsFile = "3-3-2 Octave Hook Rise";
 
     for (int i = 0; i < (int) presets.size(); ++i)
     {
-        if (presets[(size_t) i].sampleForCategory (i) < 0 || storedAsFile == presets[(size_t) i].name)
-            continue;
-
         SCOPED_TRACE (presets[(size_t) i].name);
         const auto before = p->slotReference (0);
         ASSERT_TRUE (p->loadPreset (i + 1));
-        EXPECT_EQ (p->slotReference (0), before);
-    }
 
-    EXPECT_EQ (p->slotSamples[0], nullptr);
+        if (storedAsFile == presets[(size_t) i].name)
+        {
+            EXPECT_EQ (p->slotReference (0), "builtin:13");
+        }
+        else
+        {
+            EXPECT_EQ (p->slotReference (0), before);
+        }
+
+        for (const auto& [id, value] : trackSettings)
+            ASSERT_FLOAT_EQ (plainValue (*p, id), value) << id;
+    }
 
     // A stored state that names a sound still restores it.
     auto state = p->stateXml (false);
