@@ -13,11 +13,17 @@ using namespace editor_testing;
 
 namespace
 {
-    /** The tile of a fresh processor (built-in sound 0 in slot 0), with the desktop replaced;
-        the bounces are removed after each test. */
+    /** The tile of a processor with a one-bar build of a built-in sound, with the desktop
+        replaced; the bounces are removed after each test. */
     struct DragOutFixture : ::testing::Test
     {
-        DragOutFixture() { tile.setSize (200, 118); }
+        DragOutFixture()
+        {
+            processor->loadBuiltinSample (0, 0);
+            processor->setParameterById ("s0Level", 1.0f);
+            processor->setParameterById ("length", 0.0f);
+            tile.setSize (200, 118);
+        }
 
         ~DragOutFixture() override
         {
