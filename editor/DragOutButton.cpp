@@ -18,7 +18,11 @@ juce::File DragOutButton::bounce()
 {
     // The processor leaves its reason only when it fails; an old one must not stand for this try.
     processor.itemStatusText = {};
+
+    // The longest builds take seconds to render; meanwhile the cursor says the window is busy.
+    juce::MouseCursor::showWaitCursor();
     const auto file = processor.bounceToWav();
+    juce::MouseCursor::hideWaitCursor();
 
     if (file.existsAsFile())
         return file;
