@@ -141,6 +141,9 @@ void PresetBar::reportLoad (const std::function<void()>& load)
 //==============================================================================
 void PresetBar::confirmThen (std::function<void()> then)
 {
+    if (then == nullptr)
+        return;
+
     if (! processor.isStateModified())
     {
         then();

@@ -34,7 +34,7 @@ public:
     void savePreset (std::function<void()> then);
 
     /** Runs then at once when nothing was changed since the last load or save, else after
-        asking whether to save the changes. */
+        asking whether to save the changes. An empty then asks nothing. */
     void confirmThen (std::function<void()> then);
 
     /** The preset list, made from the preset folders as they are now. */
