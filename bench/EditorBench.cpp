@@ -1,15 +1,20 @@
+#include "editor/DjAnimation.h"
 #include "editor/Look.h"
+#include "editor/PresetBar.h"
 #include "editor/pages/PointLineEditor.h"
 #include "editor/pages/RateLane.h"
 #include "editor/pages/SeqEditor.h"
 #include "engine/HitLists.h"
 #include "processor/PluginProcessor.h"
+#include "processor/UserFolders.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace
@@ -79,6 +84,78 @@ namespace
 
 namespace
 {
+    // The energy animation repaints on every 33 ms refresh tick while the window is open.
+    void paintEnergyAnimation (benchmark::State& state)
+    {
+        ui::Look look;
+        DjAnimation animation;
+        animation.setSize (220, 190);
+        juce::Image image (juce::Image::ARGB, 220, 190, true);
+        double beat = 0.0;
+
+        for (auto _ : state)
+        {
+            beat += 0.07;
+            animation.advance (0.8f, beat, true, 0.033);
+            juce::Graphics g (image);
+            animation.paint (g);
+        }
+    }
+
+    /** HOME pointed at a fresh temporary folder for its lifetime, so that a benchmark's
+        files never reach the user's own Music folder. */
+    struct ScopedTemporaryHome
+    {
+        ScopedTemporaryHome()
+        {
+            if (const char* home = std::getenv ("HOME"))
+                previous = home;
+
+            home.createDirectory();
+            ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        }
+
+        ~ScopedTemporaryHome()
+        {
+            ::setenv ("HOME", previous.toRawUTF8(), 1);
+            home.deleteRecursively();
+        }
+
+        juce::String previous;
+        juce::File home = juce::File::createTempFile ("quenzel-bench-home");
+    };
+
+    // Opening the preset list rescans the preset folders and builds the whole menu, so a
+    // user with many presets waits for it on every click.
+    void openPresetListWith200UserPresets (benchmark::State& state)
+    {
+        ScopedTemporaryHome home;
+        auto processor = std::make_unique<TavelikAudioProcessor>();
+        const auto preset = processor->stateXml (false)->toString();
+        const char* categories[] = { "User", "Fills", "Risers", "My Drops", "Live Set" };
+
+        for (int i = 0; i < 200; ++i)
+        {
+            const juce::String category (categories[i % 5]);
+            const auto folder = category == "User" ? userDataFolder ("Presets") : userDataFolder ("Presets").getChildFile (category);
+            folder.createDirectory();
+            folder.getChildFile ("Preset " + juce::String (i) + ".qzpreset").replaceWithText (preset);
+        }
+
+        int items = 0;
+
+        for (auto _ : state)
+        {
+            processor->buildPresetLibrary();
+            const auto menu = PresetBar::listMenu (*processor);
+            items = menu.getNumItems();
+            benchmark::DoNotOptimize (items);
+        }
+
+        state.counters["entries"] = (double) processor->presetLibrary.size();
+        processor.reset();
+    }
+
     juce::MouseEvent benchMouse (juce::Component& c, juce::Point<float> p, juce::Point<float> down)
     {
         const auto now = juce::Time::getCurrentTime();
@@ -210,6 +287,8 @@ namespace
 
 BENCHMARK (paintKnobWithLiveOverlay)->Unit (benchmark::kMicrosecond);
 BENCHMARK (paintPointLineEditor)->Unit (benchmark::kMicrosecond);
+BENCHMARK (paintEnergyAnimation)->Unit (benchmark::kMicrosecond);
+BENCHMARK (openPresetListWith200UserPresets)->Unit (benchmark::kMillisecond);
 BENCHMARK (paintRateLane)->Unit (benchmark::kMicrosecond);
 BENCHMARK (drawAcrossTheRateLane)->Unit (benchmark::kMicrosecond);
 BENCHMARK (paintSeqRoll)->Unit (benchmark::kMicrosecond);

@@ -3,7 +3,10 @@
 // is one function in the table at the end; a new page adds its own.
 
 #include "editor/Binding.h"
+#include "editor/DjAnimation.h"
+#include "editor/DragOutButton.h"
 #include "editor/Look.h"
+#include "editor/PresetBar.h"
 #include "editor/pages/PointLineEditor.h"
 #include "editor/pages/RateLane.h"
 #include "editor/pages/SeqEditor.h"
@@ -226,6 +229,94 @@ namespace
         return image;
     }
 
+    /** A component on the window's background at the size the window gives it. */
+    juce::Image snapshotOf (juce::Component& component, ui::Look& look, int width, int height)
+    {
+        juce::Component backdrop;
+        backdrop.setLookAndFeel (&look);
+        backdrop.setSize (width + 32, height + 32);
+        backdrop.addAndMakeVisible (component);
+        component.setBounds (16, 16, width, height);
+
+        juce::Image image (juce::Image::ARGB, backdrop.getWidth(), backdrop.getHeight(), true);
+        {
+            juce::Graphics g (image);
+            g.fillAll (ui::currentTheme().bg);
+            backdrop.paintEntireComponent (g, true);
+        }
+
+        backdrop.removeChildComponent (&component);
+        backdrop.setLookAndFeel (nullptr);
+        return image;
+    }
+
+    /** The preset bar at its widest (600 px, with the category line) and at the default
+        window's 334 px, once clean on a factory preset and once changed with a lock set. */
+    juce::Image presetBars (TavelikAudioProcessor& processor, ui::Look& look)
+    {
+        const auto savedIndex = processor.currentPresetIndex;
+        const auto savedLocks = processor.presetLocks;
+        PresetBar bar (processor);
+        juce::Image image (juce::Image::ARGB, 632, 4 * 74, true);
+        juce::Graphics g (image);
+        g.fillAll (ui::currentTheme().bg);
+        int y = 0;
+
+        for (const bool edited : { false, true })
+        {
+            processor.currentPresetIndex = edited ? 0 : 1;
+            processor.presetLocks[0] = edited;
+
+            // An edit, taken back once the bar has seen it.
+            const auto hp = processor.apvts.getRawParameterValue ("hp")->load();
+            processor.setParameterById ("hp", edited ? (hp > 0.5f ? 0.1f : 0.9f) : hp);
+            bar.refreshPresetBar();
+            processor.setParameterById ("hp", hp);
+
+            for (const int width : { 600, 334 })
+            {
+                g.drawImageAt (snapshotOf (bar, look, width, 42), 0, y);
+                y += 74;
+            }
+        }
+
+        processor.currentPresetIndex = savedIndex;
+        processor.presetLocks = savedLocks;
+        return image;
+    }
+
+    /** The energy animation at energy 0, 0.5 and 1, on the beat and half a beat later. */
+    juce::Image energyAnimation (TavelikAudioProcessor&, ui::Look& look)
+    {
+        juce::Image image (juce::Image::ARGB, 3 * 252, 2 * 222, true);
+        juce::Graphics g (image);
+        g.fillAll (ui::currentTheme().bg);
+
+        for (int row = 0; row < 2; ++row)
+            for (int column = 0; column < 3; ++column)
+            {
+                DjAnimation animation;
+                animation.advance (0.5f * (float) column, 0.0, true, 1.0);
+                animation.advance (0.5f * (float) column, 4.0 + 0.5 * row, true, 0.2);
+                g.drawImageAt (snapshotOf (animation, look, 220, 190), column * 252, row * 222);
+            }
+
+        return image;
+    }
+
+    /** The drag-out tile with its hint and with the status after a click. */
+    juce::Image dragOutTile (TavelikAudioProcessor& processor, ui::Look& look)
+    {
+        juce::Image image (juce::Image::ARGB, 2 * 232, 150, true);
+        juce::Graphics g (image);
+        g.fillAll (ui::currentTheme().bg);
+        DragOutButton tile (processor);
+        g.drawImageAt (snapshotOf (tile, look, 200, 118), 0, 0);
+        tile.setMessage ("saved: Snare - Classic Snare Roll - 126.0 BPM - 8 bar.wav");
+        g.drawImageAt (snapshotOf (tile, look, 200, 118), 232, 0);
+        return image;
+    }
+
     //==============================================================================
     /** Paints widgets of one kind in titled panels over the theme's background, each after
         its own change of the processor; the processor's state is put back afterwards. */
@@ -392,7 +483,12 @@ namespace
 
     const std::vector<Picture>& pictures()
     {
-        static const std::vector<Picture> table { { "look", lookGallery }, { "rate-lane", rateLanes }, { "seq-roll", seqRolls } };
+        static const std::vector<Picture> table { { "look", lookGallery },
+                                                  { "preset-bar", presetBars },
+                                                  { "energy", energyAnimation },
+                                                  { "drag-out", dragOutTile },
+                                                  { "rate-lane", rateLanes },
+                                                  { "seq-roll", seqRolls } };
         return table;
     }
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "editor/Platform.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <vector>
 
 // Headless editor tests: mouse events made by hand, components painted into images.
 namespace editor_testing
@@ -33,6 +36,24 @@ namespace editor_testing
         draw (g);
         return image;
     }
+
+    /** Desktop actions that only record what they were asked; put in force with
+        platform::ScopedActions. */
+    struct RecordingActions final : platform::Actions
+    {
+        void reveal (const juce::File& fileOrFolder) override { revealed.push_back (fileOrFolder); }
+
+        bool dragFilesOut (const juce::StringArray& files, juce::Component& source, std::function<void()>) override
+        {
+            dragged.push_back (files);
+            dragSources.push_back (&source);
+            return true;
+        }
+
+        std::vector<juce::File> revealed;
+        std::vector<juce::StringArray> dragged;
+        std::vector<juce::Component*> dragSources;
+    };
 
     /** Runs the message loop until done() holds or the time runs out; true when it held. */
     bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMs = 3000);
