@@ -25,6 +25,15 @@ namespace
     {
         return juce::Colours::white.withAlpha ((juce::uint8) alpha);
     }
+
+    void fillIfAny (juce::Graphics& g, const juce::Path& path, juce::Colour colour)
+    {
+        if (path.isEmpty())
+            return;
+
+        g.setColour (colour);
+        g.fillPath (path);
+    }
 }
 
 //==============================================================================
@@ -343,12 +352,19 @@ void HitGrid::paintRow (juce::Graphics& g, const HitGridLayout& grid, int row, c
     g.setFont (ui::bodyFont (10.5f, juce::Font::bold));
     g.drawText ("BAR " + juce::String (bar + 1), juce::Rectangle<float> (6.0f, band.getY(), 40.0f, band.getHeight()), juce::Justification::centredLeft);
 
+    // Shapes of one colour go into one path: a page draws hundreds of them, and one fill
+    // costs far less than many small ones. Bodies that overlap are drawn once.
+    juce::Path shaded[2], gapCells;
+
     for (int j = 0; j < HitGridLayout::stepsPerBar; ++j)
     {
-        const bool inDropGap = barStart + j * sixteenth >= gapStart;
-        g.setColour (inDropGap ? dropGapTint : theme.bg.withAlpha ((juce::uint8) ((j / 4) % 2 == 0 ? 191 : 128)));
-        g.fillRoundedRectangle ({ HitGridLayout::left + (float) j * grid.columnWidth + 1.0f, band.getY(), std::max (grid.columnWidth - 2.0f, 0.0f), band.getHeight() }, 2.0f);
+        auto& path = barStart + j * sixteenth >= gapStart ? gapCells : shaded[(j / 4) % 2];
+        path.addRoundedRectangle (HitGridLayout::left + (float) j * grid.columnWidth + 1.0f, band.getY(), std::max (grid.columnWidth - 2.0f, 0.0f), band.getHeight(), 2.0f);
     }
+
+    fillIfAny (g, shaded[0], theme.bg.withAlpha ((juce::uint8) 191));
+    fillIfAny (g, shaded[1], theme.bg.withAlpha ((juce::uint8) 128));
+    fillIfAny (g, gapCells, dropGapTint);
 
     const auto step = snapGrid();
 
@@ -368,6 +384,8 @@ void HitGrid::paintRow (juce::Graphics& g, const HitGridLayout& grid, int row, c
 
     const auto barHeightRange = std::max (grid.rowHeight - 7.0f, 0.0f);
     const auto bottom = band.getBottom() - 2.0f;
+    juce::Path automaticBodies, drawnBodies;
+    juce::RectangleList<float> grips;
 
     for (const auto& hit : hits)
     {
@@ -387,21 +405,22 @@ void HitGrid::paintRow (juce::Graphics& g, const HitGridLayout& grid, int row, c
         const auto right = std::max (x2 - 1.0f, x1 + 3.0f);
         const auto height = (0.45f + 0.55f * juce::jlimit (0.0f, 1.0f, hit.velocity)) * barHeightRange;
         const juce::Rectangle<float> body { x1 + 1.0f, bottom - height, right - (x1 + 1.0f), height };
-        const bool drawnGate = hit.gate > customHits::explicitGate;
 
-        g.setColour (theme.accent.withAlpha ((juce::uint8) (drawnGate ? 166 : 230)));
-        g.fillRoundedRectangle (body, 2.0f);
-
-        if (drawnGate)
-        {
-            g.setColour (theme.accent);
-            g.drawRoundedRectangle (body, 2.0f, 1.2f);
-        }
+        (hit.gate > customHits::explicitGate ? drawnBodies : automaticBodies).addRoundedRectangle (body, 2.0f);
 
         if (std::abs (e - end) < spanEpsilon)
-        {
-            g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 102));
-            g.fillRect (body.withLeft (right - 3.0f));
-        }
+            grips.addWithoutMerging (body.withLeft (right - 3.0f));
     }
+
+    fillIfAny (g, automaticBodies, theme.accent.withAlpha ((juce::uint8) 230));
+    fillIfAny (g, drawnBodies, theme.accent.withAlpha ((juce::uint8) 166));
+
+    if (! drawnBodies.isEmpty())
+    {
+        g.setColour (theme.accent);
+        g.strokePath (drawnBodies, juce::PathStrokeType (1.2f));
+    }
+
+    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 102));
+    g.fillRectList (grips);
 }
