@@ -4,6 +4,8 @@
 
 #include "editor/Binding.h"
 #include "editor/Look.h"
+#include "editor/pages/DragMidiButton.h"
+#include "editor/pages/HitGrid.h"
 #include "editor/pages/PointLineEditor.h"
 #include "processor/PluginProcessor.h"
 
@@ -223,6 +225,90 @@ namespace
         return image;
     }
 
+    /** The hit grid in four states, each in a panel of the PATTERN page's HITS size, and the
+        two MIDI drag buttons. The grids read the processor as they paint, so each state is set
+        up just before its grid is drawn, and the processor's state is put back after. */
+    juce::Image hitGridPicture (TavelikAudioProcessor& processor, ui::Look& look)
+    {
+        const auto saved = processor.stateXml (false);
+        const auto& theme = ui::currentTheme();
+        juce::Image image (juce::Image::ARGB, 1280, 800, true);
+        juce::Graphics g (image);
+        g.fillAll (theme.bg);
+
+        const auto hitsAt = [] (std::initializer_list<std::pair<double, double>> beatsAndGates) {
+            std::vector<HitEvent> hits;
+
+            for (const auto& [beat, gate] : beatsAndGates)
+            {
+                HitEvent hit;
+                hit.beat = beat;
+                hit.gate = gate;
+                hits.push_back (hit);
+            }
+
+            return hits;
+        };
+
+        const auto paintComponent = [&g, &look] (juce::Component& component, juce::Rectangle<int> area) {
+            component.setLookAndFeel (&look);
+            component.setSize (area.getWidth(), area.getHeight());
+            g.drawImageAt (component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f), area.getX(), area.getY());
+            component.setLookAndFeel (nullptr);
+        };
+
+        HitGrid grid (processor);
+        const auto showGrid = [&] (juce::Rectangle<int> panel, const juce::String& title, const juce::String& subtitle) {
+            ui::drawPanel (g, panel, title, theme.accent, subtitle);
+            paintComponent (grid, ui::panelContentArea (panel));
+        };
+
+        processor.setParameterById ("length", 3.0f);
+        processor.setParameterById ("dropGap", 0.0f);
+        processor.setCustomHits ({});
+        showGrid ({ 16, 16, 616, 370 }, "HITS", "empty, 8 bars");
+
+        processor.setCustomHits (hitsAt ({ { 0.0, 0.0 }, { 0.25, 0.0 }, { 0.5, 0.0 }, { 0.75, 0.0 }, { 1.0, 0.0 }, { 1.5, 0.0 }, { 2.0, 0.0 }, { 3.0, 0.0 }, { 3.5, 0.0 }, //
+                                           { 4.0, 0.5 },
+                                           { 5.0, 1.0 },
+                                           { 6.5, 0.25 },
+                                           { 7.5, 1.0 },
+                                           { 9.0, 0.0 },
+                                           { 10.0, 2.0 },
+                                           { 12.0, 0.0 },
+                                           { 12.5, 0.0 }, //
+                                           { 16.0, 15.0 } }));
+        grid.paintGrid = 0.5;
+        showGrid ({ 648, 16, 616, 370 }, "HITS", "drawn lengths on a 1/8 paint grid");
+        grid.paintGrid = 0.25;
+
+        processor.setParameterById ("length", 1.0f);
+        processor.setParameterById ("pattern", 1.0f);
+        processor.setParameterById ("dropGap", 5.0f);
+        processor.clearCustomHits();
+        showGrid ({ 16, 398, 616, 300 }, "HITS", "2 bars of Straight 1/16, a drop gap of 4 beats");
+
+        processor.setParameterById ("length", 5.0f);
+        processor.setParameterById ("dropGap", 2.0f);
+        processor.setCustomHits ({});
+        processor.editHitsInRange (96.0, 127.0, 0.5, true);
+        processor.editHitsInRange (100.25, 100.25, 0.25, true);
+        grid.page = 3;
+        processor.buildRunning.store (true);
+        processor.buildPosition.store (101.3);
+        showGrid ({ 648, 398, 616, 300 }, "HITS", "page 4 of 32 bars, playing");
+        processor.buildRunning.store (false);
+
+        ui::drawPanel (g, { 16, 710, 1248, 74 }, "DRAG MIDI", theme.accent, "the sequence, and the hits beside the lane editor");
+        DragMidiButton sequence (processor, false, "DRAG MIDI"), hits (processor, true, "DRAG PATTERN TO YOUR MIDI");
+        paintComponent (sequence, { 180, 740, 110, 30 });
+        paintComponent (hits, { 320, 740, 220, 30 });
+        paintComponent (hits, { 570, 728, 84, 52 });
+
+        processor.restoreStateXml (*saved, true);
+        return image;
+    }
+
     struct Picture
     {
         const char* name;
@@ -231,7 +317,7 @@ namespace
 
     const std::vector<Picture>& pictures()
     {
-        static const std::vector<Picture> table { { "look", lookGallery } };
+        static const std::vector<Picture> table { { "look", lookGallery }, { "hitgrid", hitGridPicture } };
         return table;
     }
 
