@@ -7,6 +7,7 @@
 #include "editor/pages/DragMidiButton.h"
 #include "editor/pages/HitGrid.h"
 #include "editor/pages/PointLineEditor.h"
+#include "engine/CustomHits.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -236,20 +237,6 @@ namespace
         juce::Graphics g (image);
         g.fillAll (theme.bg);
 
-        const auto hitsAt = [] (std::initializer_list<std::pair<double, double>> beatsAndGates) {
-            std::vector<HitEvent> hits;
-
-            for (const auto& [beat, gate] : beatsAndGates)
-            {
-                HitEvent hit;
-                hit.beat = beat;
-                hit.gate = gate;
-                hits.push_back (hit);
-            }
-
-            return hits;
-        };
-
         const auto paintComponent = [&g, &look] (juce::Component& component, juce::Rectangle<int> area) {
             component.setLookAndFeel (&look);
             component.setSize (area.getWidth(), area.getHeight());
@@ -268,16 +255,7 @@ namespace
         processor.setCustomHits ({});
         showGrid ({ 16, 16, 616, 370 }, "HITS", "empty, 8 bars");
 
-        processor.setCustomHits (hitsAt ({ { 0.0, 0.0 }, { 0.25, 0.0 }, { 0.5, 0.0 }, { 0.75, 0.0 }, { 1.0, 0.0 }, { 1.5, 0.0 }, { 2.0, 0.0 }, { 3.0, 0.0 }, { 3.5, 0.0 }, //
-                                           { 4.0, 0.5 },
-                                           { 5.0, 1.0 },
-                                           { 6.5, 0.25 },
-                                           { 7.5, 1.0 },
-                                           { 9.0, 0.0 },
-                                           { 10.0, 2.0 },
-                                           { 12.0, 0.0 },
-                                           { 12.5, 0.0 }, //
-                                           { 16.0, 15.0 } }));
+        processor.setCustomHits (hitsFromText ("0,0.25,0.5,0.75,1,1.5,2,3,3.5,4:0.5,5:1,6.5:0.25,7.5:1,9,10:2,12,12.5,16:15"));
         grid.paintGrid = 0.5;
         showGrid ({ 648, 16, 616, 370 }, "HITS", "drawn lengths on a 1/8 paint grid");
         grid.paintGrid = 0.25;
