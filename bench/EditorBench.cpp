@@ -1,12 +1,16 @@
 #include "editor/DjAnimation.h"
 #include "editor/Look.h"
+#include "editor/Platform.h"
 #include "editor/PresetBar.h"
+#include "editor/pages/DragMidiButton.h"
+#include "editor/pages/HitGrid.h"
 #include "editor/pages/PointLineEditor.h"
 #include "editor/pages/RateLane.h"
 #include "editor/pages/SeqEditor.h"
 #include "engine/HitLists.h"
 #include "processor/PluginProcessor.h"
 #include "processor/UserFolders.h"
+#include "tests/editor/EditorTestSupport.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -79,6 +83,109 @@ namespace
             handles += editor.hasBendHandle (area, i) ? 1 : 0;
 
         state.counters["handles"] = handles;
+    }
+
+    /** A 32-bar build filled at 1/32 (an eighth of a beat): 1,024 hits, every other one with
+        a drawn length, on a grid of the PATTERN page's HITS size showing page 4. */
+    struct FullGrid
+    {
+        FullGrid()
+        {
+            processor->setParameterById ("length", 5.0f);
+            processor->setParameterById ("dropGap", 0.0f);
+            std::vector<HitEvent> hits (1024);
+
+            for (size_t i = 0; i < hits.size(); ++i)
+            {
+                hits[i].beat = (double) i * 0.125;
+                hits[i].gate = i % 2 == 0 ? 0.0625 : 0.0;
+            }
+
+            processor->setCustomHits (hits);
+            grid.setSize (968, 358);
+            grid.page = 3;
+        }
+
+        juce::Point<float> pointAtBar (int barOnPage, float fraction) const
+        {
+            const auto layout = grid.layout();
+            return { 50.0f + fraction * layout.cells.getWidth(), 20.0f + ((float) barOnPage + 0.5f) * layout.rowHeight };
+        }
+
+        std::unique_ptr<TavelikAudioProcessor> processor = std::make_unique<TavelikAudioProcessor>();
+        HitGrid grid { *processor };
+    };
+
+    // While the build plays the editor repaints the grid on every 33 ms tick.
+    void paintHitGrid (benchmark::State& state)
+    {
+        FullGrid full;
+        full.processor->buildRunning.store (true);
+        full.processor->buildPosition.store (105.3);
+        juce::Image image (juce::Image::ARGB, 968, 358, true);
+
+        for (auto _ : state)
+        {
+            juce::Graphics g (image);
+            full.grid.paint (g);
+        }
+
+        state.counters["hits"] = (double) full.processor->currentHits().size();
+    }
+
+    // A paint drag across the whole page: every event edits the range over all hits and
+    // publishes the new list to the engines.
+    void hitGridPaintDragEvent (benchmark::State& state)
+    {
+        FullGrid full;
+        // Between the ends of two hits, so that the press paints rather than grabbing a length.
+        const auto from = full.pointAtBar (0, 0.15f / 4.0f);
+        full.grid.mouseDown (editor_testing::mouseEvent (full.grid, from, editor_testing::leftButton));
+        int step = 0;
+
+        for (auto _ : state)
+        {
+            const auto to = full.pointAtBar (7, (float) (++step % 2 == 0 ? 0.95 : 0.9));
+            full.grid.mouseDrag (editor_testing::mouseEvent (full.grid, to, editor_testing::leftButton, from));
+        }
+
+        full.grid.mouseUp (editor_testing::mouseEvent (full.grid, from, editor_testing::leftButton, from));
+        state.counters["hits"] = (double) full.processor->currentHits().size();
+    }
+
+    /** Starts no drag, but keeps the file it was given: the benchmark measures the export,
+        not the desktop. */
+    struct NoDesktop final : platform::Actions
+    {
+        bool dragFilesOut (const juce::StringArray& files, juce::Component&, std::function<void()>) override
+        {
+            dragged = juce::File (files[0]);
+            return true;
+        }
+
+        juce::File dragged;
+    };
+
+    // The MIDI file is written inside the drag event that starts the drag, so it must not
+    // hold the gesture up noticeably.
+    void dragMidiExportEvent (benchmark::State& state)
+    {
+        FullGrid full;
+        NoDesktop desktop;
+        platform::ScopedActions inForce (desktop);
+        DragMidiButton button (*full.processor, true, "DRAG PATTERN TO YOUR MIDI");
+        button.setSize (200, 40);
+        const juce::Point<float> down { 20.0f, 20.0f }, moved { 40.0f, 20.0f };
+
+        for (auto _ : state)
+        {
+            button.mouseDown (editor_testing::mouseEvent (button, down, editor_testing::leftButton));
+            button.mouseDrag (editor_testing::mouseEvent (button, moved, editor_testing::leftButton, down));
+            state.PauseTiming();
+            button.mouseUp (editor_testing::mouseEvent (button, moved, editor_testing::leftButton, down));
+            desktop.dragged.deleteFile();
+            state.ResumeTiming();
+        }
     }
 }
 
@@ -156,13 +263,6 @@ namespace
         processor.reset();
     }
 
-    juce::MouseEvent benchMouse (juce::Component& c, juce::Point<float> p, juce::Point<float> down)
-    {
-        const auto now = juce::Time::getCurrentTime();
-        return { juce::Desktop::getInstance().getMainMouseSource(), p, juce::ModifierKeys::leftButtonModifier,
-                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, down, now, 1, p != down };
-    }
-
     /** Paints the widget at that size into one image per iteration, with the editor's look. */
     void paintEveryIteration (benchmark::State& state, juce::Component& widget, int width, int height)
     {
@@ -221,16 +321,16 @@ namespace
         lane.setSize (500, 300);
         lane.setTool (RateLane::drawTool);
         const juce::Point<float> left { 8.0f, 250.0f }, right { 492.0f, 60.0f };
-        lane.mouseDown (benchMouse (lane, left, left));
+        lane.mouseDown (editor_testing::mouseEvent (lane, left, editor_testing::leftButton, left));
         bool toRight = true;
 
         for (auto _ : state)
         {
-            lane.mouseDrag (benchMouse (lane, toRight ? right : left, left));
+            lane.mouseDrag (editor_testing::mouseEvent (lane, toRight ? right : left, editor_testing::leftButton, left));
             toRight = ! toRight;
         }
 
-        lane.mouseUp (benchMouse (lane, left, left));
+        lane.mouseUp (editor_testing::mouseEvent (lane, left, editor_testing::leftButton, left));
     }
 
     /** A playing 8-bar melody of 256 notes spread over all 49 rows. */
@@ -270,17 +370,17 @@ namespace
         const auto geo = roll.geometry();
         const auto& note = processor.notePattern->notes[100];
         const juce::Point<float> grab { geo.xOfBeat (note.start + 0.03), geo.rowTop (note.semitone) + geo.rowHeight() * 0.5f };
-        roll.mouseDown (benchMouse (roll, grab, grab));
+        roll.mouseDown (editor_testing::mouseEvent (roll, grab, editor_testing::leftButton, grab));
         bool away = true;
 
         for (auto _ : state)
         {
-            roll.mouseDrag (benchMouse (roll, away ? grab + juce::Point<float> (60.0f, -20.0f) : grab, grab));
+            roll.mouseDrag (editor_testing::mouseEvent (roll, away ? grab + juce::Point<float> (60.0f, -20.0f) : grab, editor_testing::leftButton, grab));
             away = ! away;
         }
 
         state.counters["moving"] = roll.currentDrag() == SeqEditor::moveNote ? 1.0 : 0.0;
-        roll.mouseUp (benchMouse (roll, grab, grab));
+        roll.mouseUp (editor_testing::mouseEvent (roll, grab, editor_testing::leftButton, grab));
         state.counters["notes"] = (double) processor.notePattern->notes.size();
     }
 }
@@ -289,6 +389,9 @@ BENCHMARK (paintKnobWithLiveOverlay)->Unit (benchmark::kMicrosecond);
 BENCHMARK (paintPointLineEditor)->Unit (benchmark::kMicrosecond);
 BENCHMARK (paintEnergyAnimation)->Unit (benchmark::kMicrosecond);
 BENCHMARK (openPresetListWith200UserPresets)->Unit (benchmark::kMillisecond);
+BENCHMARK (paintHitGrid)->Unit (benchmark::kMicrosecond);
+BENCHMARK (hitGridPaintDragEvent)->Unit (benchmark::kMicrosecond);
+BENCHMARK (dragMidiExportEvent)->Unit (benchmark::kMillisecond);
 BENCHMARK (paintRateLane)->Unit (benchmark::kMicrosecond);
 BENCHMARK (drawAcrossTheRateLane)->Unit (benchmark::kMicrosecond);
 BENCHMARK (paintSeqRoll)->Unit (benchmark::kMicrosecond);

@@ -7,9 +7,12 @@
 #include "editor/DragOutButton.h"
 #include "editor/Look.h"
 #include "editor/PresetBar.h"
+#include "editor/pages/DragMidiButton.h"
+#include "editor/pages/HitGrid.h"
 #include "editor/pages/PointLineEditor.h"
 #include "editor/pages/RateLane.h"
 #include "editor/pages/SeqEditor.h"
+#include "engine/CustomHits.h"
 #include "engine/HitLists.h"
 #include "processor/PluginProcessor.h"
 
@@ -317,6 +320,67 @@ namespace
         return image;
     }
 
+    /** The hit grid in four states, each in a panel of the PATTERN page's HITS size, and the
+        two MIDI drag buttons. The grids read the processor as they paint, so each state is set
+        up just before its grid is drawn, and the processor's state is put back after. */
+    juce::Image hitGridPicture (TavelikAudioProcessor& processor, ui::Look& look)
+    {
+        const auto saved = processor.stateXml (false);
+        const auto& theme = ui::currentTheme();
+        juce::Image image (juce::Image::ARGB, 1280, 800, true);
+        juce::Graphics g (image);
+        g.fillAll (theme.bg);
+
+        const auto paintComponent = [&g, &look] (juce::Component& component, juce::Rectangle<int> area) {
+            component.setLookAndFeel (&look);
+            component.setSize (area.getWidth(), area.getHeight());
+            g.drawImageAt (component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f), area.getX(), area.getY());
+            component.setLookAndFeel (nullptr);
+        };
+
+        HitGrid grid (processor);
+        const auto showGrid = [&] (juce::Rectangle<int> panel, const juce::String& title, const juce::String& subtitle) {
+            ui::drawPanel (g, panel, title, theme.accent, subtitle);
+            paintComponent (grid, ui::panelContentArea (panel));
+        };
+
+        processor.setParameterById ("length", 3.0f);
+        processor.setParameterById ("dropGap", 0.0f);
+        processor.setCustomHits ({});
+        showGrid ({ 16, 16, 616, 370 }, "HITS", "empty, 8 bars");
+
+        processor.setCustomHits (hitsFromText ("0,0.25,0.5,0.75,1,1.5,2,3,3.5,4:0.5,5:1,6.5:0.25,7.5:1,9,10:2,12,12.5,16:15"));
+        grid.paintGrid = 0.5;
+        showGrid ({ 648, 16, 616, 370 }, "HITS", "drawn lengths on a 1/8 paint grid");
+        grid.paintGrid = 0.25;
+
+        processor.setParameterById ("length", 1.0f);
+        processor.setParameterById ("pattern", 1.0f);
+        processor.setParameterById ("dropGap", 5.0f);
+        processor.clearCustomHits();
+        showGrid ({ 16, 398, 616, 300 }, "HITS", "2 bars of Straight 1/16, a drop gap of 4 beats");
+
+        processor.setParameterById ("length", 5.0f);
+        processor.setParameterById ("dropGap", 2.0f);
+        processor.setCustomHits ({});
+        processor.editHitsInRange (96.0, 127.0, 0.5, true);
+        processor.editHitsInRange (100.25, 100.25, 0.25, true);
+        grid.page = 3;
+        processor.buildRunning.store (true);
+        processor.buildPosition.store (101.3);
+        showGrid ({ 648, 398, 616, 300 }, "HITS", "page 4 of 32 bars, playing");
+        processor.buildRunning.store (false);
+
+        ui::drawPanel (g, { 16, 710, 1248, 74 }, "DRAG MIDI", theme.accent, "the sequence, and the hits beside the lane editor");
+        DragMidiButton sequence (processor, false, "DRAG MIDI"), hits (processor, true, "DRAG PATTERN TO YOUR MIDI");
+        paintComponent (sequence, { 180, 740, 110, 30 });
+        paintComponent (hits, { 320, 740, 220, 30 });
+        paintComponent (hits, { 570, 728, 84, 52 });
+
+        processor.restoreStateXml (*saved, true);
+        return image;
+    }
+
     //==============================================================================
     /** Paints widgets of one kind in titled panels over the theme's background, each after
         its own change of the processor; the processor's state is put back afterwards. */
@@ -487,6 +551,7 @@ namespace
                                                   { "preset-bar", presetBars },
                                                   { "energy", energyAnimation },
                                                   { "drag-out", dragOutTile },
+                                                  { "hitgrid", hitGridPicture },
                                                   { "rate-lane", rateLanes },
                                                   { "seq-roll", seqRolls } };
         return table;
