@@ -5,6 +5,9 @@
 #include "editor/pages/DragMidiButton.h"
 #include "editor/pages/HitGrid.h"
 #include "editor/pages/PointLineEditor.h"
+#include "editor/pages/RateLane.h"
+#include "editor/pages/SeqEditor.h"
+#include "engine/HitLists.h"
 #include "processor/PluginProcessor.h"
 #include "processor/UserFolders.h"
 #include "tests/editor/EditorTestSupport.h"
@@ -259,6 +262,127 @@ namespace
         state.counters["entries"] = (double) processor->presetLibrary.size();
         processor.reset();
     }
+
+    /** Paints the widget at that size into one image per iteration, with the editor's look. */
+    void paintEveryIteration (benchmark::State& state, juce::Component& widget, int width, int height)
+    {
+        ui::Look look;
+        widget.setLookAndFeel (&look);
+        widget.setSize (width, height);
+        juce::Image image (juce::Image::ARGB, width, height, true);
+
+        for (auto _ : state)
+        {
+            juce::Graphics g (image);
+            widget.paint (g);
+        }
+
+        widget.setLookAndFeel (nullptr);
+    }
+
+    void switchLaneLfoOn (TavelikAudioProcessor& processor, int lane, float depth)
+    {
+        auto lfo = processor.laneLfo (lane);
+        lfo.on = true;
+        lfo.depth = depth;
+        processor.setLaneLfo (lane, lfo);
+    }
+
+    // The rate lane repaints on every editor tick while the build plays. The heaviest case:
+    // 32 bars of hits at 1/64 made from the implicit line, the master line and both lane LFOs
+    // evaluated for every pixel column. The hit-rate LFO stays shallow enough to keep the
+    // rate at 1/64.
+    void paintRateLane (benchmark::State& state)
+    {
+        TavelikAudioProcessor processor;
+        processor.setParameterById ("pattern", (float) hitTables::lfoPattern);
+        processor.setParameterById ("length", 5.0f);
+        processor.setParameterById ("hitSync", 1.0f);
+        processor.setParameterById ("hitFrom", 1.0f);
+        processor.setParameterById ("hitTo", 1.0f);
+        processor.clearCustomHits();
+        processor.laneCustom[lanes::hitRate].store (false);
+        processor.masterOnRef.set (1.0f);
+        switchLaneLfoOn (processor, lanes::build, 0.5f);
+        switchLaneLfoOn (processor, lanes::hitRate, 0.1f);
+        processor.buildRunning.store (true);
+        processor.buildPosition.store (40.0);
+
+        RateLane lane (processor);
+        paintEveryIteration (state, lane, 500, 300);
+        state.counters["ticks"] = (double) processor.currentHits().size();
+    }
+
+    // A DRAW stroke from one edge to the other in one event writes the whole table.
+    void drawAcrossTheRateLane (benchmark::State& state)
+    {
+        TavelikAudioProcessor processor;
+        RateLane lane (processor);
+        lane.setSize (500, 300);
+        lane.setTool (RateLane::drawTool);
+        const juce::Point<float> left { 8.0f, 250.0f }, right { 492.0f, 60.0f };
+        lane.mouseDown (editor_testing::mouseEvent (lane, left, editor_testing::leftButton, left));
+        bool toRight = true;
+
+        for (auto _ : state)
+        {
+            lane.mouseDrag (editor_testing::mouseEvent (lane, toRight ? right : left, editor_testing::leftButton, left));
+            toRight = ! toRight;
+        }
+
+        lane.mouseUp (editor_testing::mouseEvent (lane, left, editor_testing::leftButton, left));
+    }
+
+    /** A playing 8-bar melody of 256 notes spread over all 49 rows. */
+    void fillMelody (TavelikAudioProcessor& processor)
+    {
+        tvx::NotePattern melody;
+        melody.bars = 8;
+
+        for (int i = 0; i < 256; ++i)
+            melody.notes.push_back ({ i * 0.125, 0.125, (i * 7) % 49 - 24 });
+
+        processor.applyNotePattern (melody);
+        processor.setParameterById ("seqMode", 1.0f);
+        processor.setParameterById ("seqOn", 1.0f);
+        processor.buildRunning.store (true);
+        processor.buildPosition.store (13.3);
+    }
+
+    void paintSeqRoll (benchmark::State& state)
+    {
+        TavelikAudioProcessor processor;
+        fillMelody (processor);
+
+        SeqEditor roll (processor);
+        paintEveryIteration (state, roll, 414, 264);
+        state.counters["rows"] = roll.geometry().rows();
+    }
+
+    // Every drag event of a note copies the melody and publishes it to both engines.
+    void moveNoteOnTheRoll (benchmark::State& state)
+    {
+        TavelikAudioProcessor processor;
+        fillMelody (processor);
+
+        SeqEditor roll (processor);
+        roll.setSize (414, 264);
+        const auto geo = roll.geometry();
+        const auto& note = processor.notePattern->notes[100];
+        const juce::Point<float> grab { geo.xOfBeat (note.start + 0.03), geo.rowTop (note.semitone) + geo.rowHeight() * 0.5f };
+        roll.mouseDown (editor_testing::mouseEvent (roll, grab, editor_testing::leftButton, grab));
+        bool away = true;
+
+        for (auto _ : state)
+        {
+            roll.mouseDrag (editor_testing::mouseEvent (roll, away ? grab + juce::Point<float> (60.0f, -20.0f) : grab, editor_testing::leftButton, grab));
+            away = ! away;
+        }
+
+        state.counters["moving"] = roll.currentDrag() == SeqEditor::moveNote ? 1.0 : 0.0;
+        roll.mouseUp (editor_testing::mouseEvent (roll, grab, editor_testing::leftButton, grab));
+        state.counters["notes"] = (double) processor.notePattern->notes.size();
+    }
 }
 
 BENCHMARK (paintKnobWithLiveOverlay)->Unit (benchmark::kMicrosecond);
@@ -268,3 +392,7 @@ BENCHMARK (openPresetListWith200UserPresets)->Unit (benchmark::kMillisecond);
 BENCHMARK (paintHitGrid)->Unit (benchmark::kMicrosecond);
 BENCHMARK (hitGridPaintDragEvent)->Unit (benchmark::kMicrosecond);
 BENCHMARK (dragMidiExportEvent)->Unit (benchmark::kMillisecond);
+BENCHMARK (paintRateLane)->Unit (benchmark::kMicrosecond);
+BENCHMARK (drawAcrossTheRateLane)->Unit (benchmark::kMicrosecond);
+BENCHMARK (paintSeqRoll)->Unit (benchmark::kMicrosecond);
+BENCHMARK (moveNoteOnTheRoll)->Unit (benchmark::kMicrosecond);
