@@ -113,9 +113,14 @@ CurveEditor::CurveEditor (TavelikAudioProcessor& p)
     gridBox.addItemList (gridNames(), 1);
     gridBox.setSelectedItemIndex (defaultGridIndex, juce::dontSendNotification);
 
+    // No control here keeps the keyboard: the window's shortcuts and the host's keys (its
+    // transport's space bar) must reach them after a click on the tool row.
     for (auto* c : std::initializer_list<juce::Component*> { &prevShapeButton, &shapesButton, &nextShapeButton, &laneOnButton,
                                                              &laneLfoButton, &pointsButton, &drawButton, &stepButton, &lfoButton, &gridBox })
+    {
+        c->setWantsKeyboardFocus (false);
         addAndMakeVisible (c);
+    }
 
     refreshCurveEditor();
 }
@@ -131,6 +136,16 @@ CurveEditor::~CurveEditor()
 int CurveEditor::selectedLane() const noexcept
 {
     return juce::jlimit (0, TavelikAudioProcessor::numLanes - 1, processor.selectedLane);
+}
+
+bool CurveEditor::isImplicitLine (int lane) const
+{
+    return (lane == lanes::lfoRate || lane == lanes::glitch || lane == lanes::hitRate) && ! processor.laneCustom[(size_t) lane].load();
+}
+
+std::vector<CurvePoint> CurveEditor::shownPoints (int lane)
+{
+    return isImplicitLine (lane) ? std::vector<CurvePoint> {} : processor.lanePoints (lane);
 }
 
 std::shared_ptr<tvx::ChopPattern> CurveEditor::chopPattern() const
@@ -291,7 +306,7 @@ void CurveEditor::pasteLine()
 void CurveEditor::selectAllPoints()
 {
     setTool (pointsTool);
-    points = processor.lanePoints (selectedLane());
+    points = shownPoints (selectedLane());
     selection.clear();
 
     for (int i = 0; i < (int) points.size(); ++i)
@@ -382,6 +397,16 @@ void CurveEditor::fillGridCell (juce::Point<float> position)
 
     lastMouse = position;
     repaint();
+}
+
+void CurveEditor::continueStroke (juce::Point<float> position)
+{
+    if (tool == drawTool)
+        drawStrokeTo (position);
+    else
+        fillGridCell (position);
+
+    notifyChanged();
 }
 
 //==============================================================================
@@ -659,7 +684,7 @@ void CurveEditor::pressCurveArea (const juce::MouseEvent& e)
     {
         if (tool == pointsTool)
         {
-            points = processor.lanePoints (lane);
+            points = shownPoints (lane);
             const int hit = v.hitPoint (points, e.position);
 
             if (hit > 0 && hit + 1 < (int) points.size())
@@ -680,17 +705,11 @@ void CurveEditor::pressCurveArea (const juce::MouseEvent& e)
     {
         processor.beginLaneEdit (lane);
         dragState = stroke;
-
-        if (tool == drawTool)
-            drawStrokeTo (e.position);
-        else
-            fillGridCell (e.position);
-
-        notifyChanged();
+        continueStroke (e.position);
         return;
     }
 
-    points = processor.lanePoints (lane);
+    points = shownPoints (lane);
     dragStartPoints = points;
 
     int segment = v.hitBendHandle (points, e.position);
@@ -835,14 +854,7 @@ void CurveEditor::mouseDrag (const juce::MouseEvent& e)
             repaint();
             break;
 
-        case stroke:
-            if (tool == drawTool)
-                drawStrokeTo (e.position);
-            else
-                fillGridCell (e.position);
-
-            notifyChanged();
-            break;
+        case stroke: continueStroke (e.position); break;
 
         default: break;
     }
@@ -856,6 +868,12 @@ void CurveEditor::mouseUp (const juce::MouseEvent& e)
     if (dragState == pointClick && v.curveWidth() > 0.0f)
     {
         const auto fx = v.snapX ((e.position.x - LaneView::curveLeft) / v.curveWidth(), e.mods.isCommandDown());
+
+        // A line that follows the build gets its points from what it shows, not from the
+        // table it left behind.
+        if (isImplicitLine (lane))
+            processor.beginLaneEdit (lane);
+
         points = processor.lanePoints (lane);
 
         if (const int at = LaneView::insertionIndex (points, fx); at >= 0)
@@ -891,7 +909,7 @@ void CurveEditor::mouseDoubleClick (const juce::MouseEvent& e)
         return;
 
     const int lane = selectedLane();
-    points = processor.lanePoints (lane);
+    points = shownPoints (lane);
     const int hit = v.hitPoint (points, e.position);
 
     // The first click of this double click may just have added the point under it.

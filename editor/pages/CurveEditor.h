@@ -127,6 +127,12 @@ public:
 
 private:
     int selectedLane() const noexcept;
+
+    /** LFO Rate, Chop and Hit Rate follow the build until their own line is drawn. */
+    bool isImplicitLine (int lane) const;
+
+    /** The points the user sees and can grab: none on a line that follows the build. */
+    std::vector<CurvePoint> shownPoints (int lane);
     std::shared_ptr<tvx::ChopPattern> chopPattern() const;
 
     /** The value a DRAW, STEP or LFO edit writes at screen x for the mouse height y. */
@@ -134,6 +140,9 @@ private:
     void writeLaneSegment (juce::Point<float> from, juce::Point<float> to);
     void drawStrokeTo (juce::Point<float> position);
     void fillGridCell (juce::Point<float> position);
+
+    /** DRAW goes on from the last position; STEP and LFO fill the grid cell under the mouse. */
+    void continueStroke (juce::Point<float> position);
     void showLaneMenu();
     void handleLaneMenuResult (int lane, const juce::Array<juce::File>& lineFiles, int result);
     void saveLineAs (int lane);

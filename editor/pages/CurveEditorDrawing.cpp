@@ -80,7 +80,7 @@ void CurveEditor::paint (juce::Graphics& g)
     s.bpm = processor.currentBpm.load();
     s.drop = lengthBeats - dropGapBeats;
     s.active = s.lane == lanes::build || processor.isLaneOn (s.lane);
-    s.implicit = (s.lane == lanes::lfoRate || s.lane == lanes::glitch || s.lane == lanes::hitRate) && ! s.tables->custom[s.lane];
+    s.implicit = isImplicitLine (s.lane);
     s.chops = chopPattern();
 
     g.setColour (s.theme.panel);

@@ -197,6 +197,21 @@ TEST (CurveEditor, gestures)
               r.release (r.at (0.5f, 0.47f));
               EXPECT_NEAR (r.pointsOf (lanes::lfoRate)[1].y, 4.0f / 9.0f, 1e-6f);
           } },
+        { "a click on a line that follows the build adds its point to the line it shows, not to the table left behind",
+          [] (Rig& r) {
+              r.processor->applyLaneShape (lanes::build, 0, false); // a rising build line
+              r.processor->resetLane (lanes::glitch);
+
+              for (auto& v : r.processor->laneValues[lanes::glitch])
+                  v.store (0.0f);
+
+              r.selectLane (lanes::glitch);
+              r.click (r.at (0.5f, 0.9f));
+              const auto values = r.laneValues (lanes::glitch);
+              EXPECT_NEAR (values[1023], 1.0f, 0.02f);
+              EXPECT_NEAR (values[511], 0.9f, 0.02f);
+              EXPECT_TRUE (r.processor->laneCustom[lanes::glitch].load());
+          } },
         { "Shift while dragging points moves them at a quarter of the mouse speed",
           [] (Rig& r) {
               r.selectLane (lanes::hp);
