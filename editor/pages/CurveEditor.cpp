@@ -3,6 +3,7 @@
 #include "editor/Dialogs.h"
 #include "editor/Look.h"
 #include "editor/pages/LaneMenus.h"
+#include "editor/pages/PatternsPopup.h"
 #include "engine/ChopPatterns.h"
 #include "processor/ChoiceLists.h"
 
@@ -18,14 +19,6 @@ namespace
     constexpr float hitGrabPixels = 5.0f;
     constexpr float pressMargin = 6.0f;
     constexpr double doubleClickKeepsAddMs = 600.0;
-
-    // The hits row's patterns popup is not part of the editor yet: until it is, a click on an
-    // empty spot of the row does what closing that popup does.
-    void hitMenu (TavelikAudioProcessor&, juce::Component&, double, std::function<void()> onDone)
-    {
-        if (onDone != nullptr)
-            onDone();
-    }
 
     bool rawIsOn (const std::atomic<float>* raw) noexcept
     {

@@ -5,6 +5,7 @@
 #include "editor/LaneEditorRig.h"
 
 #include "editor/Look.h"
+#include "editor/pages/PatternsPopup.h"
 #include "editor/pages/PointLineEditor.h"
 #include "engine/ChopPatterns.h"
 
@@ -134,7 +135,7 @@ TEST (CurveEditor, gestures)
               EXPECT_EQ (xsOf (r.pointsOf (lanes::hp)), (std::vector<float> { 0.0f, 1.0f }));
               EXPECT_EQ (r.popups.menus.size(), 2u);
           } },
-        { "a right click on a hit deletes it; on an empty spot of the hits row the hit menu opens on release",
+        { "a right click on a hit deletes it; on an empty spot of the hits row the patterns popup opens on release",
           [] (Rig& r) {
               const auto hits = r.processor->currentHits();
               ASSERT_GE (hits.size(), 3u);
@@ -145,12 +146,21 @@ TEST (CurveEditor, gestures)
 
               const auto empty = emptyBeat (r.processor->currentHits());
               ASSERT_GE (empty, 0.0);
-              const int changes = r.changes;
               r.press (r.hitsAt (empty), rightButton);
-              EXPECT_EQ (r.changes, changes);
+              EXPECT_TRUE (r.popups.menus.empty());
               r.release (r.hitsAt (empty), rightButton);
-              EXPECT_GT (r.changes, changes); // the menu's closing work
+              ASSERT_EQ (r.popups.menus.size(), 1u);
+              EXPECT_EQ (rowsOf (r.popups.menus[0].menu)[0].text, "HITS");
               EXPECT_EQ (r.processor->currentHits().size(), hits.size() - 1);
+
+              // Its closing work reads the hits again and tells the window, a dismissal too.
+              const int changes = r.changes;
+              r.popups.menus[0].choose (patternsPopup::clearAll);
+              EXPECT_TRUE (r.editor.hits.empty());
+              EXPECT_EQ (r.changes, changes + 1);
+              r.click (r.hitsAt (empty), rightButton);
+              r.popups.menus.back().choose (0);
+              EXPECT_EQ (r.changes, changes + 2);
           } },
         { "a click on empty space adds a point at the snapped x; a double click there keeps it; one on an older point deletes",
           [] (Rig& r) {

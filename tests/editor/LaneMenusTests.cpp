@@ -3,7 +3,6 @@
 
 #include "editor/LaneEditorRig.h"
 
-#include "editor/Platform.h"
 #include "editor/pages/LaneMenus.h"
 #include "engine/ChopPatterns.h"
 #include "engine/Modulation.h"
@@ -29,13 +28,6 @@ namespace
         r.click ({ 50.0f, r.view().chopLabelBounds (row).getCentreY() }, rightButton);
         return r.popups.menus.back();
     }
-
-    struct RevealRecorder final : platform::Actions
-    {
-        void reveal (const juce::File& f) override { revealed.add (f); }
-
-        juce::Array<juce::File> revealed;
-    };
 
     void emptyUserFolder (const juce::String& name)
     {
@@ -152,8 +144,7 @@ TEST (LaneMenus, theChopMenuFollowsThePatternAndTheRow)
 TEST (LaneMenus, chopMenuChoices)
 {
     Rig r;
-    RevealRecorder recorder;
-    platform::ScopedActions actions (recorder);
+    editor_testing::RecordedActions recorder;
 
     const int changes = r.changes;
     openChopMenu (r, chopRowIds::pitch).choose (laneMenus::firstPaintAction + chopActions::pitchUp);
@@ -174,7 +165,7 @@ TEST (LaneMenus, chopMenuChoices)
     EXPECT_EQ (r.processor->chopPattern, nullptr);
 
     openChopMenu (r, 0).choose (laneMenus::openFolder);
-    ASSERT_EQ (recorder.revealed.size(), 1);
+    ASSERT_EQ (recorder.revealed.size(), 1u);
     EXPECT_EQ (recorder.revealed[0], userDataFolder ("Chops"));
 
     // Without a current preset the chops are offered to be saved as "Init".
