@@ -2,11 +2,13 @@
 #include "editor/Look.h"
 #include "editor/Platform.h"
 #include "editor/PresetBar.h"
+#include "editor/pages/CurveEditor.h"
 #include "editor/pages/DragMidiButton.h"
 #include "editor/pages/HitGrid.h"
 #include "editor/pages/PointLineEditor.h"
 #include "editor/pages/RateLane.h"
 #include "editor/pages/SeqEditor.h"
+#include "engine/ChopPatterns.h"
 #include "engine/HitLists.h"
 #include "processor/PluginProcessor.h"
 #include "processor/UserFolders.h"
@@ -385,6 +387,125 @@ namespace
     }
 }
 
+namespace
+{
+    /** A lane editor at the window's size, driven by hand as the mouse would. */
+    struct LaneEditorBench
+    {
+        explicit LaneEditorBench (int lengthChoice)
+        {
+            processor.setParameterById ("length", (float) lengthChoice);
+            editor.setSize (1248, 320);
+            const auto s = processor.snapshotParameters();
+            editor.setBuildLength (s.pattern, s.bars, s.dropGap);
+        }
+
+        juce::MouseEvent event (juce::Point<float> position) const
+        {
+            const auto now = juce::Time::getCurrentTime();
+            return { juce::Desktop::getInstance().getMainMouseSource(), position, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                     juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, const_cast<CurveEditor*> (&editor),
+                     const_cast<CurveEditor*> (&editor), now, pressedAt, now, 1, true };
+        }
+
+        void press (juce::Point<float> position)
+        {
+            pressedAt = position;
+            editor.mouseDown (event (position));
+        }
+
+        TavelikAudioProcessor processor;
+        CurveEditor editor { processor };
+        juce::Point<float> pressedAt;
+    };
+
+    constexpr int eightBars = 3;
+    constexpr int thirtyTwoBars = 5;
+
+    // A DRAW drag writes every value it passes while the mouse moves; a sweep across the
+    // whole width writes all 1024 of the lane in one event.
+    void laneEditorDrawDragAcrossTheWidth (benchmark::State& state)
+    {
+        LaneEditorBench bench (eightBars);
+        bench.processor.selectedLane = lanes::hp;
+        bench.editor.setTool (CurveEditor::drawTool);
+        const auto curve = bench.editor.view().curveBounds();
+        const juce::Point<float> left { curve.getX(), curve.getBottom() - 10.0f }, right { curve.getRight(), curve.getY() + 10.0f };
+        bench.press (left);
+        bool toRight = true;
+
+        for (auto _ : state)
+        {
+            bench.editor.mouseDrag (bench.event (toRight ? right : left));
+            toRight = ! toRight;
+        }
+    }
+
+    // Moving a point renders the whole line again into the lane's 1024 values on every event;
+    // 96 points is the most that keep their handles.
+    void laneEditorMoveOnePointOf96 (benchmark::State& state)
+    {
+        LaneEditorBench bench (eightBars);
+        bench.processor.selectedLane = lanes::hp;
+        std::vector<CurvePoint> line;
+
+        for (int i = 0; i < PointLineEditor::maxPointsShown; ++i)
+            line.push_back ({ (float) i / (float) (PointLineEditor::maxPointsShown - 1), i % 2 == 0 ? 0.2f : 0.8f, 0.25f });
+
+        bench.processor.setLanePoints (lanes::hp, line);
+        const auto v = bench.editor.view();
+        const auto point = v.pointToScreen (line[48].x, line[48].y);
+        bench.press (point);
+        bool up = true;
+
+        for (auto _ : state)
+        {
+            bench.editor.mouseDrag (bench.event (point + juce::Point<float> (0.0f, up ? -30.0f : 30.0f)));
+            up = ! up;
+        }
+
+        state.counters["dragState"] = bench.editor.dragState;
+    }
+
+    // A chop paint event builds and publishes a whole new pattern: 512 steps on a 32-bar build.
+    void laneEditorChopPaintOn32Bars (benchmark::State& state)
+    {
+        LaneEditorBench bench (thirtyTwoBars);
+        bench.processor.randomChops (1);
+        bench.processor.paintChopSteps (0, 511, 0, chopRowIds::tape);
+        const auto v = bench.editor.view();
+        const auto y = v.chopRowBounds (chopRowIds::tape).getCentreY();
+        const auto stepX = [&v] (int step) { return laneEditing::LaneView::curveLeft + ((float) step + 0.5f) * v.stepPixels(); };
+        bench.press ({ stepX (10), y });
+        bool far = true;
+
+        for (auto _ : state)
+        {
+            bench.editor.mouseDrag (bench.event ({ stepX (far ? 400 : 12), y }));
+            far = ! far;
+        }
+
+        state.counters["steps"] = (double) bench.processor.chopPattern->steps.size();
+        state.counters["dragState"] = bench.editor.dragState;
+    }
+
+    // Every edit repaints the lane editor; with the SHAPES panel open its 28 thumbnails too.
+    void laneEditorPaint (benchmark::State& state)
+    {
+        LaneEditorBench bench (eightBars);
+        bench.processor.randomChops (2);
+        bench.processor.selectedLane = lanes::hp;
+        bench.editor.shapesPanelOpen = state.range (0) != 0;
+        juce::Image image (juce::Image::ARGB, 1248, 320, true);
+
+        for (auto _ : state)
+        {
+            juce::Graphics g (image);
+            bench.editor.paint (g);
+        }
+    }
+}
+
 BENCHMARK (paintKnobWithLiveOverlay)->Unit (benchmark::kMicrosecond);
 BENCHMARK (paintPointLineEditor)->Unit (benchmark::kMicrosecond);
 BENCHMARK (paintEnergyAnimation)->Unit (benchmark::kMicrosecond);
@@ -396,3 +517,7 @@ BENCHMARK (paintRateLane)->Unit (benchmark::kMicrosecond);
 BENCHMARK (drawAcrossTheRateLane)->Unit (benchmark::kMicrosecond);
 BENCHMARK (paintSeqRoll)->Unit (benchmark::kMicrosecond);
 BENCHMARK (moveNoteOnTheRoll)->Unit (benchmark::kMicrosecond);
+BENCHMARK (laneEditorDrawDragAcrossTheWidth)->Unit (benchmark::kMicrosecond);
+BENCHMARK (laneEditorMoveOnePointOf96)->Unit (benchmark::kMicrosecond);
+BENCHMARK (laneEditorChopPaintOn32Bars)->Unit (benchmark::kMicrosecond);
+BENCHMARK (laneEditorPaint)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);

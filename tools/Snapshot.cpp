@@ -7,8 +7,10 @@
 #include "editor/DragOutButton.h"
 #include "editor/Look.h"
 #include "editor/PresetBar.h"
+#include "editor/pages/CurveEditor.h"
 #include "editor/pages/DragMidiButton.h"
 #include "editor/pages/HitGrid.h"
+#include "editor/pages/LaneBar.h"
 #include "editor/pages/PointLineEditor.h"
 #include "editor/pages/RateLane.h"
 #include "editor/pages/SeqEditor.h"
@@ -539,6 +541,76 @@ namespace
         return sheet.image;
     }
 
+    /** The lane bar over the lane editor as the BUILD page places them, on a factory preset
+        with chops, the editor in one tool on one lane. */
+    class LanesPicture final : public juce::Component
+    {
+    public:
+        LanesPicture (TavelikAudioProcessor& p, int lane, int tool, bool shapes)
+            : bar (p), editor (p)
+        {
+            p.selectedLane = lane;
+            editor.setTool (tool);
+            editor.shapesPanelOpen = shapes;
+            editor.shapesButton.setToggleState (shapes, juce::dontSendNotification);
+            editor.refreshCurveEditor();
+            addAndMakeVisible (bar);
+            addAndMakeVisible (editor);
+        }
+
+        void resized() override
+        {
+            bar.setBounds (16, 16, getWidth() - 32, 30);
+            editor.setBounds (16, 52, getWidth() - 32, getHeight() - 68);
+        }
+
+        void paint (juce::Graphics& g) override { g.fillAll (ui::currentTheme().bg); }
+
+        LaneBar bar;
+        CurveEditor editor;
+    };
+
+    /** The first 8-bar factory preset with chops, loaded once: its lines and runs fill the
+        pictures. */
+    void loadLanesPreset (TavelikAudioProcessor& processor)
+    {
+        const auto& presets = factoryPresets();
+
+        for (size_t i = 0; i < presets.size(); ++i)
+        {
+            if (presets[i].chopType == 0 || presets[i].lengthCode != 3)
+                continue;
+
+            const int index = (int) i + 1; // the library starts with the Init entry
+
+            if (processor.currentPresetIndex != index)
+                processor.loadPreset (index);
+
+            return;
+        }
+    }
+
+    std::function<juce::Image (TavelikAudioProcessor&, ui::Look&)> lanes (int lane, int tool, bool shapes, int width, int height, double playPosition)
+    {
+        return [=] (TavelikAudioProcessor& processor, ui::Look& look) {
+            loadLanesPreset (processor);
+
+            // The play line shows where the transport would be.
+            processor.buildRunning.store (playPosition >= 0.0);
+            processor.buildPosition.store (playPosition);
+
+            LanesPicture picture (processor, lane, tool, shapes);
+            picture.setLookAndFeel (&look);
+            picture.setSize (width, height);
+            const auto s = processor.snapshotParameters();
+            picture.editor.setBuildLength (s.pattern, s.bars, s.dropGap);
+            auto image = picture.createComponentSnapshot (picture.getLocalBounds(), true, 1.0f);
+            picture.setLookAndFeel (nullptr);
+            processor.buildRunning.store (false);
+            return image;
+        };
+    }
+
     struct Picture
     {
         const char* name;
@@ -547,13 +619,21 @@ namespace
 
     const std::vector<Picture>& pictures()
     {
-        static const std::vector<Picture> table { { "look", lookGallery },
-                                                  { "preset-bar", presetBars },
-                                                  { "energy", energyAnimation },
-                                                  { "drag-out", dragOutTile },
-                                                  { "hitgrid", hitGridPicture },
-                                                  { "rate-lane", rateLanes },
-                                                  { "seq-roll", seqRolls } };
+        static const std::vector<Picture> table {
+            { "look", lookGallery },
+            { "preset-bar", presetBars },
+            { "energy", energyAnimation },
+            { "drag-out", dragOutTile },
+            { "hitgrid", hitGridPicture },
+            { "rate-lane", rateLanes },
+            { "seq-roll", seqRolls },
+            { "lanes-points", lanes (lanes::hp, CurveEditor::pointsTool, false, 1280, 388, 13.3) },
+            { "lanes-draw", lanes (lanes::build, CurveEditor::drawTool, false, 1280, 388, -1.0) },
+            { "lanes-step", lanes (lanes::hitRate, CurveEditor::stepTool, false, 1280, 388, -1.0) },
+            { "lanes-lfo", lanes (lanes::reverb, CurveEditor::lfoTool, false, 1280, 388, 22.0) },
+            { "lanes-shapes", lanes (lanes::lp, CurveEditor::pointsTool, true, 1280, 388, -1.0) },
+            { "lanes-wide", lanes (lanes::pan, CurveEditor::pointsTool, false, 1920, 560, 5.0) },
+        };
         return table;
     }
 
