@@ -4,9 +4,9 @@
 #include "editor/KnobMenu.h"
 #include "editor/KnobStrip.h"
 #include "engine/EngineSettings.h"
+#include "engine/HitLists.h"
 #include "engine/Lanes.h"
 #include "engine/Modulation.h"
-#include "engine/Patterns.h"
 #include "processor/ChoiceLists.h"
 #include "processor/Resources.h"
 
@@ -15,16 +15,12 @@
 
 namespace
 {
-    using Editor = TavelikAudioProcessorEditor;
 
     const char* const tabCaptions[window::numPages] { "BUILD", "PATTERN", "LFO", "MOD", "FX", "SIDECHAIN", "SETUP" };
 
     constexpr juce::uint32 bomberColour = 0xff3fd1ff;
     constexpr juce::uint32 headerKnobColour = 0xffd8dde6;
     constexpr int headerBandHeight = 58;
-
-    // The rate pattern whose hits follow the drawn hit-rate lane, re-read on every tick.
-    constexpr int rateLanePattern = 24;
 
     float rawValue (const std::atomic<float>* raw) noexcept
     {
@@ -215,8 +211,8 @@ void TavelikAudioProcessorEditor::buildTopRow()
     offsetBox.box.setTooltip ("Where the build sits on your song grid: -8 .. +8 bars (same as SETUP > Grid Offset)");
 
     const auto lockNames = TavelikAudioProcessor::lockSectionNames();
-    const auto patternLock = lockNames.indexOf ("Pattern + sequence");
-    const auto lengthLock = lockNames.indexOf ("Length");
+    patternLockSection = lockNames.indexOf ("Pattern + sequence");
+    lengthLockSection = lockNames.indexOf ("Length");
 
     for (auto* toggle : { &patternLockToggle, &lengthLockToggle })
     {
@@ -224,8 +220,8 @@ void TavelikAudioProcessorEditor::buildTopRow()
         addAndMakeVisible (*toggle);
     }
 
-    patternLockToggle.onClick = [this, patternLock] { setLock (patternLock, patternLockToggle.getToggleState()); };
-    lengthLockToggle.onClick = [this, lengthLock] { setLock (lengthLock, lengthLockToggle.getToggleState()); };
+    patternLockToggle.onClick = [this] { setLock (patternLockSection, patternLockToggle.getToggleState()); };
+    lengthLockToggle.onClick = [this] { setLock (lengthLockSection, lengthLockToggle.getToggleState()); };
 
     tailToggle.setTooltip ("Tail: in the drop gap only the dry sound stops - the reverb and echo tails ring on through the gap");
     gapTailAttachment = ui::attachButton (tree, "gapTail", tailToggle);
@@ -368,6 +364,11 @@ void TavelikAudioProcessorEditor::setLock (int section, bool locked)
         processor.presetLocks[(size_t) section] = locked;
 
     presetBar.refreshPresetBar();
+}
+
+bool TavelikAudioProcessorEditor::isLocked (int section) const noexcept
+{
+    return section >= 0 && section < TavelikAudioProcessor::numLockGroups && processor.presetLocks[(size_t) section];
 }
 
 //==============================================================================
@@ -592,8 +593,9 @@ void TavelikAudioProcessorEditor::paintBomberPanel (juce::Graphics& g)
     g.fillRoundedRectangle (area.toFloat(), 8.0f);
 
     g.setColour (juce::Colour (bomberColour).withAlpha ((juce::uint8) juce::roundToInt ((selected ? 0.9f : 0.35f) * 255.0f)));
-    g.drawRoundedRectangle (area.toFloat().translated (0.5f, 0.5f).withSizeKeepingCentre (std::max ((float) area.getWidth() - 1.0f, 0.0f), std::max ((float) area.getHeight() - 1.0f, 0.0f)),
-                            8.0f, selected ? 1.6f : 1.0f);
+    const juce::Rectangle<float> outline { (float) area.getX() + 0.5f, (float) area.getY() + 0.5f,
+                                           (float) std::max (area.getWidth() - 1, 0), (float) std::max (area.getHeight() - 1, 0) };
+    g.drawRoundedRectangle (outline, 8.0f, selected ? 1.6f : 1.0f);
 
     const juce::Rectangle<int> title { area.getX() + 12, area.getY() + 6, std::max (area.getWidth() - 24, 0), std::min (std::max (area.getHeight() - 12, 0), 22) };
     g.setColour (juce::Colour (bomberColour));
@@ -671,14 +673,8 @@ void TavelikAudioProcessorEditor::refreshLaneKnobs()
 
     bomberKnob.knob.setColour (juce::Slider::rotarySliderFillColourId, juce::Colour (bomberColour));
 
-    const auto lockNames = TavelikAudioProcessor::lockSectionNames();
-    const auto locked = [this, &lockNames] (const char* name) {
-        const auto index = lockNames.indexOf (name);
-        return index >= 0 && index < TavelikAudioProcessor::numLockGroups && processor.presetLocks[(size_t) index];
-    };
-
-    patternLockToggle.setToggleState (locked ("Pattern + sequence"), juce::dontSendNotification);
-    lengthLockToggle.setToggleState (locked ("Length"), juce::dontSendNotification);
+    patternLockToggle.setToggleState (isLocked (patternLockSection), juce::dontSendNotification);
+    lengthLockToggle.setToggleState (isLocked (lengthLockSection), juce::dontSendNotification);
 }
 
 void TavelikAudioProcessorEditor::refreshAll()
@@ -849,7 +845,9 @@ void TavelikAudioProcessorEditor::followBuildLength()
     const auto dropGap = (int) rawValue (raw.dropGap);
     const auto hits = processor.customChangeCount.load();
 
-    if (pattern == lastPattern && length == lastLength && dropGap == lastDropGap && hits == lastHitsCount && pattern != rateLanePattern)
+    // The hits of the rate-lane pattern follow the drawn hit-rate lane, so they are re-read on
+    // every tick.
+    if (pattern == lastPattern && length == lastLength && dropGap == lastDropGap && hits == lastHitsCount && pattern != hitTables::lfoPattern)
         return;
 
     const auto changed = pattern != lastPattern || length != lastLength;

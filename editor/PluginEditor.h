@@ -109,7 +109,8 @@ public:
     double lastWatchSum = -1.0;
     std::vector<juce::RangedAudioParameter*> watchedParams;
     double lastTickMs = 0.0;
-    LaneTables liveTables; // the lanes the live values read, refilled while the build plays
+    LaneTables liveTables;                               // the lanes the live values read, refilled while the build plays
+    int patternLockSection = -1, lengthLockSection = -1; // entries of presetLocks
 
 private:
     void buildTopRow();
@@ -118,6 +119,7 @@ private:
     void wireCallbacks();
     void applyShapeChoice();
     void setLock (int section, bool locked);
+    bool isLocked (int section) const noexcept;
     void applyPageView (const window::PageView& view);
     void restyleCaptions();
     void paintHeader (juce::Graphics& g);

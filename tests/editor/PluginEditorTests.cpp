@@ -354,6 +354,25 @@ TEST_F (EditorFixture, eachShownPageIsRefreshedAndMidiOnlyLaysTheHeaderOutAnew)
     EXPECT_EQ (editor->meterArea.getX(), meterX);
 }
 
+TEST_F (EditorFixture, theLockTogglesWriteTheProcessorsLocksAndFollowThem)
+{
+    const auto sections = TavelikAudioProcessor::lockSectionNames();
+    const auto pattern = (size_t) sections.indexOf ("Pattern + sequence");
+    const auto length = (size_t) sections.indexOf ("Length");
+    const auto refreshes = editor->presetBar.count ("refreshPresetBar");
+
+    editor->patternLockToggle.setToggleState (true, juce::sendNotificationSync);
+    EXPECT_TRUE (processor->presetLocks[pattern]);
+    EXPECT_FALSE (processor->presetLocks[length]);
+    EXPECT_EQ (editor->presetBar.count ("refreshPresetBar"), refreshes + 1);
+
+    processor->presetLocks[pattern] = false;
+    processor->presetLocks[length] = true;
+    editor->refreshLaneKnobs();
+    EXPECT_FALSE (editor->patternLockToggle.getToggleState());
+    EXPECT_TRUE (editor->lengthLockToggle.getToggleState());
+}
+
 //==============================================================================
 TEST_F (EditorFixture, theHeaderMetersShowTheirReduction)
 {
