@@ -1,12 +1,21 @@
+#include "editor/DjAnimation.h"
 #include "editor/Look.h"
+#include "editor/Platform.h"
 #include "editor/PluginEditor.h"
+#include "editor/PresetBar.h"
+#include "editor/pages/DragMidiButton.h"
+#include "editor/pages/HitGrid.h"
 #include "editor/pages/PointLineEditor.h"
+#include "processor/PluginProcessor.h"
+#include "processor/UserFolders.h"
+#include "tests/editor/EditorTestSupport.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -72,6 +81,184 @@ namespace
             handles += editor.hasBendHandle (area, i) ? 1 : 0;
 
         state.counters["handles"] = handles;
+    }
+
+    /** A 32-bar build filled at 1/32 (an eighth of a beat): 1,024 hits, every other one with
+        a drawn length, on a grid of the PATTERN page's HITS size showing page 4. */
+    struct FullGrid
+    {
+        FullGrid()
+        {
+            processor->setParameterById ("length", 5.0f);
+            processor->setParameterById ("dropGap", 0.0f);
+            std::vector<HitEvent> hits (1024);
+
+            for (size_t i = 0; i < hits.size(); ++i)
+            {
+                hits[i].beat = (double) i * 0.125;
+                hits[i].gate = i % 2 == 0 ? 0.0625 : 0.0;
+            }
+
+            processor->setCustomHits (hits);
+            grid.setSize (968, 358);
+            grid.page = 3;
+        }
+
+        juce::Point<float> pointAtBar (int barOnPage, float fraction) const
+        {
+            const auto layout = grid.layout();
+            return { 50.0f + fraction * layout.cells.getWidth(), 20.0f + ((float) barOnPage + 0.5f) * layout.rowHeight };
+        }
+
+        std::unique_ptr<TavelikAudioProcessor> processor = std::make_unique<TavelikAudioProcessor>();
+        HitGrid grid { *processor };
+    };
+
+    // While the build plays the editor repaints the grid on every 33 ms tick.
+    void paintHitGrid (benchmark::State& state)
+    {
+        FullGrid full;
+        full.processor->buildRunning.store (true);
+        full.processor->buildPosition.store (105.3);
+        juce::Image image (juce::Image::ARGB, 968, 358, true);
+
+        for (auto _ : state)
+        {
+            juce::Graphics g (image);
+            full.grid.paint (g);
+        }
+
+        state.counters["hits"] = (double) full.processor->currentHits().size();
+    }
+
+    // A paint drag across the whole page: every event edits the range over all hits and
+    // publishes the new list to the engines.
+    void hitGridPaintDragEvent (benchmark::State& state)
+    {
+        FullGrid full;
+        // Between the ends of two hits, so that the press paints rather than grabbing a length.
+        const auto from = full.pointAtBar (0, 0.15f / 4.0f);
+        full.grid.mouseDown (editor_testing::mouseEvent (full.grid, from, editor_testing::leftButton));
+        int step = 0;
+
+        for (auto _ : state)
+        {
+            const auto to = full.pointAtBar (7, (float) (++step % 2 == 0 ? 0.95 : 0.9));
+            full.grid.mouseDrag (editor_testing::mouseEvent (full.grid, to, editor_testing::leftButton, from));
+        }
+
+        full.grid.mouseUp (editor_testing::mouseEvent (full.grid, from, editor_testing::leftButton, from));
+        state.counters["hits"] = (double) full.processor->currentHits().size();
+    }
+
+    /** Starts no drag, but keeps the file it was given: the benchmark measures the export,
+        not the desktop. */
+    struct NoDesktop final : platform::Actions
+    {
+        bool dragFilesOut (const juce::StringArray& files, juce::Component&, std::function<void()>) override
+        {
+            dragged = juce::File (files[0]);
+            return true;
+        }
+
+        juce::File dragged;
+    };
+
+    // The MIDI file is written inside the drag event that starts the drag, so it must not
+    // hold the gesture up noticeably.
+    void dragMidiExportEvent (benchmark::State& state)
+    {
+        FullGrid full;
+        NoDesktop desktop;
+        platform::ScopedActions inForce (desktop);
+        DragMidiButton button (*full.processor, true, "DRAG PATTERN TO YOUR MIDI");
+        button.setSize (200, 40);
+        const juce::Point<float> down { 20.0f, 20.0f }, moved { 40.0f, 20.0f };
+
+        for (auto _ : state)
+        {
+            button.mouseDown (editor_testing::mouseEvent (button, down, editor_testing::leftButton));
+            button.mouseDrag (editor_testing::mouseEvent (button, moved, editor_testing::leftButton, down));
+            state.PauseTiming();
+            button.mouseUp (editor_testing::mouseEvent (button, moved, editor_testing::leftButton, down));
+            desktop.dragged.deleteFile();
+            state.ResumeTiming();
+        }
+    }
+}
+
+namespace
+{
+    // The energy animation repaints on every 33 ms refresh tick while the window is open.
+    void paintEnergyAnimation (benchmark::State& state)
+    {
+        ui::Look look;
+        DjAnimation animation;
+        animation.setSize (220, 190);
+        juce::Image image (juce::Image::ARGB, 220, 190, true);
+        double beat = 0.0;
+
+        for (auto _ : state)
+        {
+            beat += 0.07;
+            animation.advance (0.8f, beat, true, 0.033);
+            juce::Graphics g (image);
+            animation.paint (g);
+        }
+    }
+
+    /** HOME pointed at a fresh temporary folder for its lifetime, so that a benchmark's
+        files never reach the user's own Music folder. */
+    struct ScopedTemporaryHome
+    {
+        ScopedTemporaryHome()
+        {
+            if (const char* home = std::getenv ("HOME"))
+                previous = home;
+
+            home.createDirectory();
+            ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        }
+
+        ~ScopedTemporaryHome()
+        {
+            ::setenv ("HOME", previous.toRawUTF8(), 1);
+            home.deleteRecursively();
+        }
+
+        juce::String previous;
+        juce::File home = juce::File::createTempFile ("quenzel-bench-home");
+    };
+
+    // Opening the preset list rescans the preset folders and builds the whole menu, so a
+    // user with many presets waits for it on every click.
+    void openPresetListWith200UserPresets (benchmark::State& state)
+    {
+        ScopedTemporaryHome home;
+        auto processor = std::make_unique<TavelikAudioProcessor>();
+        const auto preset = processor->stateXml (false)->toString();
+        const char* categories[] = { "User", "Fills", "Risers", "My Drops", "Live Set" };
+
+        for (int i = 0; i < 200; ++i)
+        {
+            const juce::String category (categories[i % 5]);
+            const auto folder = category == "User" ? userDataFolder ("Presets") : userDataFolder ("Presets").getChildFile (category);
+            folder.createDirectory();
+            folder.getChildFile ("Preset " + juce::String (i) + ".qzpreset").replaceWithText (preset);
+        }
+
+        int items = 0;
+
+        for (auto _ : state)
+        {
+            processor->buildPresetLibrary();
+            const auto menu = PresetBar::listMenu (*processor);
+            items = menu.getNumItems();
+            benchmark::DoNotOptimize (items);
+        }
+
+        state.counters["entries"] = (double) processor->presetLibrary.size();
+        processor.reset();
     }
 }
 
@@ -158,3 +345,8 @@ BENCHMARK (refreshTickPlaying)->Unit (benchmark::kMicrosecond);
 BENCHMARK (undoStepOfAnIdleTick)->Unit (benchmark::kMillisecond);
 BENCHMARK (paintWholeWindow)->Args ({ 1280, 800 })->Args ({ 1920, 1300 })->Unit (benchmark::kMillisecond);
 BENCHMARK (paintPointLineEditor)->Unit (benchmark::kMicrosecond);
+BENCHMARK (paintEnergyAnimation)->Unit (benchmark::kMicrosecond);
+BENCHMARK (openPresetListWith200UserPresets)->Unit (benchmark::kMillisecond);
+BENCHMARK (paintHitGrid)->Unit (benchmark::kMicrosecond);
+BENCHMARK (hitGridPaintDragEvent)->Unit (benchmark::kMicrosecond);
+BENCHMARK (dragMidiExportEvent)->Unit (benchmark::kMillisecond);

@@ -14,7 +14,7 @@
 // Stand-ins for the widgets and pages of the editor window that are not written yet. Each is
 // an empty component with the entry points the window calls; they do nothing but count
 // their calls, so that tests of the window can see what it asked for. A real class takes
-// the place of its block here, and this header then includes the real one.
+// the place of its block here, and the window then includes the real header.
 namespace placeholders
 {
     /** The calls of each entry point, with the last integer argument of each. */
@@ -41,20 +41,6 @@ namespace placeholders
         }
     };
 }
-
-//==============================================================================
-class PresetBar final : public juce::Component
-    , public placeholders::CallLog
-{
-public:
-    explicit PresetBar (TavelikAudioProcessor&) {}
-
-    std::function<void()> onUndo, onRedo;
-
-    void refreshPresetBar() { record ("refreshPresetBar"); }
-    void step (int delta) { record ("step", delta); }
-    void savePreset (std::function<void()>) { record ("savePreset"); }
-};
 
 //==============================================================================
 class LaneBar final : public juce::Component
@@ -155,32 +141,6 @@ public:
 };
 
 //==============================================================================
-class DragOutButton final : public juce::Component
-{
-public:
-    explicit DragOutButton (TavelikAudioProcessor&) {}
-};
-
-//==============================================================================
-class DjAnimation final : public juce::Component
-    , public placeholders::CallLog
-{
-public:
-    float lastTarget = 0.0f;
-    double lastBeat = 0.0, lastDt = 0.0;
-    bool lastPlaying = false;
-
-    void advance (float targetLevel, double beatPosition, bool playing, double dt)
-    {
-        lastTarget = targetLevel;
-        lastBeat = beatPosition;
-        lastPlaying = playing;
-        lastDt = dt;
-        record ("advance");
-    }
-};
-
-//==============================================================================
 class SampleSlots final : public juce::Component
     , public placeholders::CallLog
 {
@@ -227,14 +187,3 @@ class SetupPage final : public juce::Component
 public:
     explicit SetupPage (TavelikAudioProcessor&) {}
 };
-
-//==============================================================================
-class DragMidiButton final : public juce::Component
-    , public juce::SettableTooltipClient
-{
-public:
-    DragMidiButton (TavelikAudioProcessor&, bool, const juce::String&) {}
-};
-
-/** The patterns popup of the hits; runs nothing yet, not even the completion. */
-inline void hitMenu (TavelikAudioProcessor&, juce::Component&, double, std::function<void()>) {}

@@ -1,10 +1,14 @@
 #pragma once
 
 #include "editor/Binding.h"
+#include "editor/DjAnimation.h"
+#include "editor/DragOutButton.h"
 #include "editor/Look.h"
 #include "editor/MidiLearn.h"
 #include "editor/Placeholders.h"
+#include "editor/PresetBar.h"
 #include "editor/WindowLayout.h"
+#include "editor/pages/DragMidiButton.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -3,9 +3,15 @@
 // is one function in the table at the end; a new page adds its own.
 
 #include "editor/Binding.h"
+#include "editor/DjAnimation.h"
+#include "editor/DragOutButton.h"
 #include "editor/Look.h"
 #include "editor/PluginEditor.h"
+#include "editor/PresetBar.h"
+#include "editor/pages/DragMidiButton.h"
+#include "editor/pages/HitGrid.h"
 #include "editor/pages/PointLineEditor.h"
+#include "engine/CustomHits.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -253,6 +259,155 @@ namespace
         return [=] (TavelikAudioProcessor& processor, ui::Look&) { return editorWindow (processor, page, width, height, playing); };
     }
 
+    /** A component on the window's background at the size the window gives it. */
+    juce::Image snapshotOf (juce::Component& component, ui::Look& look, int width, int height)
+    {
+        juce::Component backdrop;
+        backdrop.setLookAndFeel (&look);
+        backdrop.setSize (width + 32, height + 32);
+        backdrop.addAndMakeVisible (component);
+        component.setBounds (16, 16, width, height);
+
+        juce::Image image (juce::Image::ARGB, backdrop.getWidth(), backdrop.getHeight(), true);
+        {
+            juce::Graphics g (image);
+            g.fillAll (ui::currentTheme().bg);
+            backdrop.paintEntireComponent (g, true);
+        }
+
+        backdrop.removeChildComponent (&component);
+        backdrop.setLookAndFeel (nullptr);
+        return image;
+    }
+
+    /** The preset bar at its widest (600 px, with the category line) and at the default
+        window's 334 px, once clean on a factory preset and once changed with a lock set. */
+    juce::Image presetBars (TavelikAudioProcessor& processor, ui::Look& look)
+    {
+        const auto savedIndex = processor.currentPresetIndex;
+        const auto savedLocks = processor.presetLocks;
+        PresetBar bar (processor);
+        juce::Image image (juce::Image::ARGB, 632, 4 * 74, true);
+        juce::Graphics g (image);
+        g.fillAll (ui::currentTheme().bg);
+        int y = 0;
+
+        for (const bool edited : { false, true })
+        {
+            processor.currentPresetIndex = edited ? 0 : 1;
+            processor.presetLocks[0] = edited;
+
+            // An edit, taken back once the bar has seen it.
+            const auto hp = processor.apvts.getRawParameterValue ("hp")->load();
+            processor.setParameterById ("hp", edited ? (hp > 0.5f ? 0.1f : 0.9f) : hp);
+            bar.refreshPresetBar();
+            processor.setParameterById ("hp", hp);
+
+            for (const int width : { 600, 334 })
+            {
+                g.drawImageAt (snapshotOf (bar, look, width, 42), 0, y);
+                y += 74;
+            }
+        }
+
+        processor.currentPresetIndex = savedIndex;
+        processor.presetLocks = savedLocks;
+        return image;
+    }
+
+    /** The energy animation at energy 0, 0.5 and 1, on the beat and half a beat later. */
+    juce::Image energyAnimation (TavelikAudioProcessor&, ui::Look& look)
+    {
+        juce::Image image (juce::Image::ARGB, 3 * 252, 2 * 222, true);
+        juce::Graphics g (image);
+        g.fillAll (ui::currentTheme().bg);
+
+        for (int row = 0; row < 2; ++row)
+            for (int column = 0; column < 3; ++column)
+            {
+                DjAnimation animation;
+                animation.advance (0.5f * (float) column, 0.0, true, 1.0);
+                animation.advance (0.5f * (float) column, 4.0 + 0.5 * row, true, 0.2);
+                g.drawImageAt (snapshotOf (animation, look, 220, 190), column * 252, row * 222);
+            }
+
+        return image;
+    }
+
+    /** The drag-out tile with its hint and with the status after a click. */
+    juce::Image dragOutTile (TavelikAudioProcessor& processor, ui::Look& look)
+    {
+        juce::Image image (juce::Image::ARGB, 2 * 232, 150, true);
+        juce::Graphics g (image);
+        g.fillAll (ui::currentTheme().bg);
+        DragOutButton tile (processor);
+        g.drawImageAt (snapshotOf (tile, look, 200, 118), 0, 0);
+        tile.setMessage ("saved: Snare - Classic Snare Roll - 126.0 BPM - 8 bar.wav");
+        g.drawImageAt (snapshotOf (tile, look, 200, 118), 232, 0);
+        return image;
+    }
+
+    /** The hit grid in four states, each in a panel of the PATTERN page's HITS size, and the
+        two MIDI drag buttons. The grids read the processor as they paint, so each state is set
+        up just before its grid is drawn, and the processor's state is put back after. */
+    juce::Image hitGridPicture (TavelikAudioProcessor& processor, ui::Look& look)
+    {
+        const auto saved = processor.stateXml (false);
+        const auto& theme = ui::currentTheme();
+        juce::Image image (juce::Image::ARGB, 1280, 800, true);
+        juce::Graphics g (image);
+        g.fillAll (theme.bg);
+
+        const auto paintComponent = [&g, &look] (juce::Component& component, juce::Rectangle<int> area) {
+            component.setLookAndFeel (&look);
+            component.setSize (area.getWidth(), area.getHeight());
+            g.drawImageAt (component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f), area.getX(), area.getY());
+            component.setLookAndFeel (nullptr);
+        };
+
+        HitGrid grid (processor);
+        const auto showGrid = [&] (juce::Rectangle<int> panel, const juce::String& title, const juce::String& subtitle) {
+            ui::drawPanel (g, panel, title, theme.accent, subtitle);
+            paintComponent (grid, ui::panelContentArea (panel));
+        };
+
+        processor.setParameterById ("length", 3.0f);
+        processor.setParameterById ("dropGap", 0.0f);
+        processor.setCustomHits ({});
+        showGrid ({ 16, 16, 616, 370 }, "HITS", "empty, 8 bars");
+
+        processor.setCustomHits (hitsFromText ("0,0.25,0.5,0.75,1,1.5,2,3,3.5,4:0.5,5:1,6.5:0.25,7.5:1,9,10:2,12,12.5,16:15"));
+        grid.paintGrid = 0.5;
+        showGrid ({ 648, 16, 616, 370 }, "HITS", "drawn lengths on a 1/8 paint grid");
+        grid.paintGrid = 0.25;
+
+        processor.setParameterById ("length", 1.0f);
+        processor.setParameterById ("pattern", 1.0f);
+        processor.setParameterById ("dropGap", 5.0f);
+        processor.clearCustomHits();
+        showGrid ({ 16, 398, 616, 300 }, "HITS", "2 bars of Straight 1/16, a drop gap of 4 beats");
+
+        processor.setParameterById ("length", 5.0f);
+        processor.setParameterById ("dropGap", 2.0f);
+        processor.setCustomHits ({});
+        processor.editHitsInRange (96.0, 127.0, 0.5, true);
+        processor.editHitsInRange (100.25, 100.25, 0.25, true);
+        grid.page = 3;
+        processor.buildRunning.store (true);
+        processor.buildPosition.store (101.3);
+        showGrid ({ 648, 398, 616, 300 }, "HITS", "page 4 of 32 bars, playing");
+        processor.buildRunning.store (false);
+
+        ui::drawPanel (g, { 16, 710, 1248, 74 }, "DRAG MIDI", theme.accent, "the sequence, and the hits beside the lane editor");
+        DragMidiButton sequence (processor, false, "DRAG MIDI"), hits (processor, true, "DRAG PATTERN TO YOUR MIDI");
+        paintComponent (sequence, { 180, 740, 110, 30 });
+        paintComponent (hits, { 320, 740, 220, 30 });
+        paintComponent (hits, { 570, 728, 84, 52 });
+
+        processor.restoreStateXml (*saved, true);
+        return image;
+    }
+
     struct Picture
     {
         const char* name;
@@ -269,6 +424,10 @@ namespace
 
         static const std::vector<Picture> table {
             { "look", lookGallery },
+            { "preset-bar", presetBars },
+            { "energy", energyAnimation },
+            { "drag-out", dragOutTile },
+            { "hitgrid", hitGridPicture },
             { "window-build", windowPicture (window::buildPage, w, h), twoThemes },
             { "window-build-playing", windowPicture (window::buildPage, w, h, true), oneTheme },
             { "window-pattern", windowPicture (window::patternPage, w, h), twoThemes },

@@ -359,12 +359,10 @@ TEST_F (EditorFixture, theLockTogglesWriteTheProcessorsLocksAndFollowThem)
     const auto sections = TavelikAudioProcessor::lockSectionNames();
     const auto pattern = (size_t) sections.indexOf ("Pattern + sequence");
     const auto length = (size_t) sections.indexOf ("Length");
-    const auto refreshes = editor->presetBar.count ("refreshPresetBar");
 
     editor->patternLockToggle.setToggleState (true, juce::sendNotificationSync);
     EXPECT_TRUE (processor->presetLocks[pattern]);
     EXPECT_FALSE (processor->presetLocks[length]);
-    EXPECT_EQ (editor->presetBar.count ("refreshPresetBar"), refreshes + 1);
 
     processor->presetLocks[pattern] = false;
     processor->presetLocks[length] = true;
@@ -626,7 +624,6 @@ TEST_F (EditorFixture, eachCounterRefreshesItsViewsOnTheNextTick)
 
     EXPECT_EQ (counted (processor->samplesChangeCount, editor->slots, "refreshSlots"), 1);
     EXPECT_EQ (counted (processor->customChangeCount, editor->laneEditor, "setBuildLength"), 1);
-    EXPECT_EQ (counted (processor->stateChangeCount, editor->presetBar, "refreshPresetBar"), 1);
     EXPECT_EQ (counted (processor->stateChangeCount, editor->lfoPage, "pullLaneLfo"), 1);
     EXPECT_EQ (counted (processor->lanesChangeCount, editor->laneEditor, "refreshCurveEditor"), 1);
 
@@ -672,13 +669,15 @@ TEST_F (EditorFixture, theTimeStepIsHeldTo200Milliseconds)
     EXPECT_DOUBLE_EQ (window::tickSeconds (6000.0, 1000.0), 0.2);
     EXPECT_DOUBLE_EQ (window::tickSeconds (1000.0, 1100.0), 0.0);
 
+    auto time = editor->animation.getTime();
     editor->lastTickMs = juce::Time::getMillisecondCounterHiRes() - 5000.0;
     tick();
-    EXPECT_DOUBLE_EQ (editor->animation.lastDt, 0.2);
+    EXPECT_DOUBLE_EQ (editor->animation.getTime() - time, 0.2);
 
+    time = editor->animation.getTime();
     editor->lastTickMs = juce::Time::getMillisecondCounterHiRes() + 5000.0;
     tick();
-    EXPECT_DOUBLE_EQ (editor->animation.lastDt, 0.0);
+    EXPECT_DOUBLE_EQ (editor->animation.getTime(), time);
 }
 
 TEST_F (EditorFixture, anEditWithAButtonHeldBecomesOneUndoStepAfterTheRelease)
@@ -852,9 +851,9 @@ TEST_F (EditorFixture, undoAndRedoKeys)
     EXPECT_FLOAT_EQ (raw ("hp"), 0.3f);
 
     // Nothing to redo: still handled, nothing refreshed.
-    const auto refreshes = editor->presetBar.count ("refreshPresetBar");
+    const auto refreshes = editor->slots.count ("refreshSlots");
     EXPECT_TRUE (press ('y', ctrl));
-    EXPECT_EQ (editor->presetBar.count ("refreshPresetBar"), refreshes);
+    EXPECT_EQ (editor->slots.count ("refreshSlots"), refreshes);
 }
 
 TEST_F (EditorFixture, laneAndPresetKeys)
@@ -873,17 +872,35 @@ TEST_F (EditorFixture, laneAndPresetKeys)
     EXPECT_NE (processor->isLaneOn (lanes::lp), lpOn);
     EXPECT_EQ (processor->selectedLane, lanes::lp);
 
-    EXPECT_TRUE (press (juce::KeyPress::rightKey));
-    EXPECT_EQ (editor->presetBar.argument ("step"), 1);
-    EXPECT_TRUE (press (juce::KeyPress::upKey));
-    EXPECT_EQ (editor->presetBar.argument ("step"), -1);
-    EXPECT_TRUE (press ('s', ctrl));
-    EXPECT_EQ (editor->presetBar.count ("savePreset"), 1);
-
-    EXPECT_FALSE (press (juce::KeyPress::rightKey, shift));
     EXPECT_FALSE (press ('5', ctrl));
     EXPECT_FALSE (press ('Q'));
-    EXPECT_EQ (editor->presetBar.count ("step"), 2);
+}
+
+TEST_F (EditorFixture, presetKeysStepAndSaveThroughThePresetBar)
+{
+    ui::PopupCapture capture;
+    const auto index = processor->currentPresetIndex;
+    ASSERT_FALSE (processor->isStateModified());
+
+    EXPECT_TRUE (press (juce::KeyPress::rightKey));
+    EXPECT_EQ (processor->currentPresetIndex, index + 1);
+    EXPECT_TRUE (press (juce::KeyPress::downKey));
+    EXPECT_EQ (processor->currentPresetIndex, index + 2);
+    EXPECT_TRUE (press (juce::KeyPress::upKey));
+    EXPECT_TRUE (press (juce::KeyPress::leftKey));
+    EXPECT_EQ (processor->currentPresetIndex, index);
+
+    EXPECT_FALSE (press (juce::KeyPress::rightKey, shift));
+    EXPECT_EQ (processor->currentPresetIndex, index);
+
+    EXPECT_TRUE (press ('s', ctrl));
+    EXPECT_EQ (capture.nameRequests.size(), 1u);
+
+    // After an edit the bar asks first.
+    set ("hp", 0.3f);
+    EXPECT_TRUE (press (juce::KeyPress::rightKey));
+    EXPECT_EQ (capture.questions.size(), 1u);
+    EXPECT_EQ (processor->currentPresetIndex, index);
 }
 
 TEST_F (EditorFixture, laneEditorKeys)
@@ -972,13 +989,13 @@ TEST (EditorWindow, aPresetLoadRefreshesTheViewsOnTheNextTick)
 {
     auto processor = testing_support::makeProcessor();
     Editor editor (*processor);
-    const auto bars = editor.presetBar.count ("refreshPresetBar");
+    const auto pulls = editor.lfoPage.count ("pullLaneLfo");
     const auto curves = editor.laneEditor.count ("refreshCurveEditor");
 
     ASSERT_TRUE (processor->loadPreset (7));
     editor.timerCallback();
 
-    EXPECT_EQ (editor.presetBar.count ("refreshPresetBar"), bars + 1);
+    EXPECT_EQ (editor.lfoPage.count ("pullLaneLfo"), pulls + 1);
     EXPECT_GE (editor.laneEditor.count ("refreshCurveEditor"), curves + 1);
     EXPECT_EQ (editor.lastStateCount, processor->stateChangeCount.load());
 }
