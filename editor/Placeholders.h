@@ -9,7 +9,6 @@
 #include <functional>
 #include <map>
 #include <string>
-#include <vector>
 
 // Stand-ins for the widgets and pages of the editor window that are not written yet. Each is
 // an empty component with the entry points the window calls; they do nothing but count
@@ -41,74 +40,6 @@ namespace placeholders
         }
     };
 }
-
-//==============================================================================
-class LaneBar final : public juce::Component
-    , public placeholders::CallLog
-{
-public:
-    explicit LaneBar (TavelikAudioProcessor&) {}
-
-    std::function<void()> onChange;
-};
-
-//==============================================================================
-class CurveEditor final : public juce::Component
-    , public placeholders::CallLog
-{
-public:
-    enum Tool
-    {
-        pointsTool = 0,
-        drawTool,
-        stepTool,
-        lfoTool
-    };
-
-    explicit CurveEditor (TavelikAudioProcessor& p)
-        : processor (p)
-    {
-    }
-
-    juce::Component* sideComponent = nullptr;
-    bool snapOn = true;
-    std::function<void()> onChange;
-
-    double lengthBeats = 32.0;
-    int lastPlayLineX = 0;
-    int tool = pointsTool;
-    std::vector<CurvePoint> points;
-    std::vector<int> selection;
-    juce::TextButton pointsButton { "POINTS" };
-
-    void setBuildLength (int pattern, int bars, double)
-    {
-        lengthBeats = bars * 4.0;
-        record ("setBuildLength", pattern);
-    }
-
-    void refreshCurveEditor() { record ("refreshCurveEditor"); }
-
-    void setTool (int t)
-    {
-        tool = juce::jlimit ((int) pointsTool, (int) lfoTool, t);
-        selection.clear();
-        record ("setTool", tool);
-    }
-
-    void stepGrid (int delta) { record ("stepGrid", delta); }
-    void copyLine() { record ("copyLine"); }
-    void pasteLine() { record ("pasteLine"); }
-
-    bool isMidiOnly() const
-    {
-        const auto* midiOnly = processor.rawParams.midiOnly;
-        return midiOnly != nullptr && midiOnly->load() > 0.5f;
-    }
-
-private:
-    TavelikAudioProcessor& processor;
-};
 
 //==============================================================================
 class LfoPage final : public juce::Component

@@ -951,12 +951,7 @@ void TavelikAudioProcessorEditor::repaintWhilePlaying (bool playing)
                 shapeEditor->repaint();
 
         if (laneEditor.isVisible())
-        {
-            const auto strip = window::playLineStrip (processor.buildPosition.load(), laneEditor.lengthBeats, laneEditor.getWidth(),
-                                                      laneEditor.getHeight(), laneEditor.lastPlayLineX);
-            laneEditor.repaint (strip.repaint);
-            laneEditor.lastPlayLineX = strip.x;
-        }
+            laneEditor.repaintPlayLine();
     }
 
     if (wasPlaying && ! playing)
@@ -1020,7 +1015,7 @@ bool TavelikAudioProcessorEditor::handleCommandKey (const juce::KeyPress& key)
     }
     else if (isLetter (key, 'A'))
     {
-        selectAllPoints();
+        laneEditor.selectAllPoints();
     }
     else if (isLetter (key, 'C'))
     {
@@ -1028,9 +1023,8 @@ bool TavelikAudioProcessorEditor::handleCommandKey (const juce::KeyPress& key)
     }
     else if (isLetter (key, 'V'))
     {
+        // A pasted line reaches the knobs and the lane bar through the lane editor's onChange.
         laneEditor.pasteLine();
-        refreshLaneKnobs();
-        laneBar.repaint();
     }
     else if (code == '1' || code == '2')
     {
@@ -1079,9 +1073,10 @@ bool TavelikAudioProcessorEditor::handlePlainKey (const juce::KeyPress& key)
     if (mods.isShiftDown() || mods.isAltDown())
         return false;
 
+    // Taken in every tool: a Delete meant for the lane editor must never reach the host.
     if (code == juce::KeyPress::deleteKey || code == juce::KeyPress::backspaceKey)
     {
-        deleteSelectedPoints();
+        laneEditor.deleteSelectedPoints();
         return true;
     }
 
@@ -1098,36 +1093,6 @@ bool TavelikAudioProcessorEditor::handlePlainKey (const juce::KeyPress& key)
     }
 
     return false;
-}
-
-void TavelikAudioProcessorEditor::selectAllPoints()
-{
-    laneEditor.tool = CurveEditor::pointsTool;
-    laneEditor.pointsButton.setToggleState (true, juce::dontSendNotification);
-    laneEditor.selection.clear();
-    laneEditor.repaint();
-
-    laneEditor.points = processor.lanePoints (processor.selectedLane);
-
-    for (int i = 0; i < (int) laneEditor.points.size(); ++i)
-        laneEditor.selection.push_back (i);
-
-    laneEditor.repaint();
-}
-
-void TavelikAudioProcessorEditor::deleteSelectedPoints()
-{
-    if (laneEditor.tool != CurveEditor::pointsTool || laneEditor.selection.empty())
-        return;
-
-    const auto lane = processor.selectedLane;
-    laneEditor.points = window::withoutSelectedPoints (processor.lanePoints (lane), laneEditor.selection);
-    laneEditor.selection.clear();
-    processor.setLanePoints (lane, laneEditor.points);
-    laneEditor.repaint();
-
-    if (laneEditor.onChange != nullptr)
-        laneEditor.onChange();
 }
 
 //==============================================================================
@@ -1156,18 +1121,6 @@ void TavelikAudioProcessorEditor::filesDropped (const juce::StringArray& files, 
 //==============================================================================
 namespace window
 {
-    std::vector<CurvePoint> withoutSelectedPoints (std::vector<CurvePoint> points, std::vector<int> selection)
-    {
-        std::sort (selection.begin(), selection.end(), std::greater<int>());
-        selection.erase (std::unique (selection.begin(), selection.end()), selection.end());
-
-        for (const auto i : selection)
-            if (i > 0 && i < (int) points.size() - 1)
-                points.erase (points.begin() + i);
-
-        return points;
-    }
-
     double tickSeconds (double nowMs, double lastMs) noexcept
     {
         const auto seconds = (nowMs - lastMs) / 1000.0;

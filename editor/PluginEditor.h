@@ -8,7 +8,9 @@
 #include "editor/Placeholders.h"
 #include "editor/PresetBar.h"
 #include "editor/WindowLayout.h"
+#include "editor/pages/CurveEditor.h"
 #include "editor/pages/DragMidiButton.h"
+#include "editor/pages/LaneBar.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -132,8 +134,6 @@ private:
                           const juce::String& valueText, float reductionDb, float redFromDb);
     bool handleCommandKey (const juce::KeyPress& key);
     bool handlePlainKey (const juce::KeyPress& key);
-    void selectAllPoints();
-    void deleteSelectedPoints();
 
     // Timer steps
     void followMidiOnly();
@@ -155,9 +155,6 @@ void setParameterById (TavelikAudioProcessor& processor, const juce::String& id,
 
 namespace window
 {
-    /** A line without the selected points, but never without its first or last point. */
-    std::vector<CurvePoint> withoutSelectedPoints (std::vector<CurvePoint> points, std::vector<int> selection);
-
     /** The seconds between two ticks, held to 0..0.2: a long pause or a clock going back must
         not throw the animation. */
     double tickSeconds (double nowMs, double lastMs) noexcept;

@@ -300,27 +300,4 @@ namespace window
 
         return reductionDb < redFromDb ? theme.accent : juce::Colour (0xffff4d4d);
     }
-
-    //==============================================================================
-    PlayLineStrip playLineStrip (double positionBeats, double lengthBeats, int width, int height, int lastX) noexcept
-    {
-        // The curve area of the lane editor: 88 px of labels on the left, 14 px on the right.
-        constexpr int curveLeft = 88;
-        const auto span = std::max (std::max (width - 28, 0) + 14 - curveLeft, 0);
-        const auto length = lengthBeats > 0.0 ? lengthBeats : 1.0;
-        auto position = std::isfinite (positionBeats) ? std::fmod (positionBeats, length) : 0.0;
-
-        if (position < 0.0)
-            position += length;
-
-        PlayLineStrip strip;
-        strip.x = juce::roundToInt (position / length * span + curveLeft);
-
-        if (strip.x < lastX)
-            strip.repaint = { curveLeft - 12, 0, span + 24, height };
-        else
-            strip.repaint = juce::Rectangle<int> (lastX - 12, 0, 24, height).getUnion ({ strip.x - 12, 0, 24, height });
-
-        return strip;
-    }
 }

@@ -98,17 +98,4 @@ namespace window
 
     /** Green below 1 dB, the accent below the red threshold, red from it. */
     juce::Colour meterColour (float reductionDb, float redFromDb, const ui::Theme& theme) noexcept;
-
-    //==============================================================================
-    /** Where the lane editor's play line sits, and which strip of it to repaint. */
-    struct PlayLineStrip
-    {
-        int x = 0;
-        juce::Rectangle<int> repaint;
-    };
-
-    /** The play line at positionBeats over a build of lengthBeats in a lane editor of that
-        size, after it was last drawn at lastX: a line that moved back (it wrapped) repaints
-        the whole curve width, else the strips around the old and the new line. */
-    PlayLineStrip playLineStrip (double positionBeats, double lengthBeats, int width, int height, int lastX) noexcept;
 }

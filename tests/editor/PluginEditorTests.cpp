@@ -1,6 +1,7 @@
 // The editor window headless: its layout arithmetic, pages, header, knob strip, knob menu,
-// refresh timer, keys and file drop, on a real processor. The widgets and pages that are not
-// written yet are placeholders that count the calls the window makes.
+// refresh timer, keys and file drop, on a real processor with the real lane editor and lane
+// bar. The pages that are not written yet are placeholders that count the calls the window
+// makes.
 
 #include "editor/EditorTestSupport.h"
 
@@ -8,6 +9,7 @@
 #include "editor/KnobMenu.h"
 #include "editor/KnobStrip.h"
 #include "editor/PluginEditor.h"
+#include "editor/pages/PatternsPopup.h"
 #include "engine/Dynamics.h"
 #include "engine/Modulation.h"
 #include "processor/ParameterLayout.h"
@@ -148,6 +150,19 @@ namespace
     const juce::ModifierKeys ctrl { juce::ModifierKeys::commandModifier };
     const juce::ModifierKeys ctrlShift { juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier };
     const juce::ModifierKeys shift { juce::ModifierKeys::shiftModifier };
+
+    std::vector<double> beatsOf (const std::vector<HitEvent>& hits)
+    {
+        std::vector<double> beats;
+
+        for (const auto& hit : hits)
+            beats.push_back (hit.beat);
+
+        return beats;
+    }
+
+    /** A hit no pattern has, so that a view still holding it has not read the hits again. */
+    const HitEvent staleHit { 999.0, 1.0, 1.0f };
 }
 
 //==============================================================================
@@ -247,21 +262,6 @@ TEST (EditorLayout, aHiddenPatternTabGivesItsRoomToTheMeters)
     EXPECT_EQ (hidden.presetBar.getWidth() - shown.presetBar.getWidth(), 74);
 }
 
-TEST (EditorLayout, thePlayLineRepaintsItsStripsAndTheWholeCurveWhenItWraps)
-{
-    // A lane editor 1248 px wide has a curve 1146 px wide from x 88.
-    const auto half = window::playLineStrip (16.0, 32.0, 1248, 320, 600);
-    EXPECT_EQ (half.x, 88 + 573);
-    EXPECT_EQ (half.repaint, Rect (588, 0, 85, 320));
-
-    const auto wrapped = window::playLineStrip (33.0, 32.0, 1248, 320, half.x);
-    EXPECT_EQ (wrapped.x, 88 + 36);
-    EXPECT_EQ (wrapped.repaint, Rect (76, 0, 1146 + 24, 320));
-
-    EXPECT_EQ (window::playLineStrip (-8.0, 32.0, 1248, 320, 0).x, 88 + 860);
-    EXPECT_EQ (window::playLineStrip (std::nan (""), 32.0, 1248, 320, 0).x, 88);
-}
-
 //==============================================================================
 TEST_F (EditorFixture, theWindowLaysItsChildrenOutAsTheArithmeticSays)
 {
@@ -277,6 +277,10 @@ TEST_F (EditorFixture, theWindowLaysItsChildrenOutAsTheArithmeticSays)
     EXPECT_EQ (editor->bomberBars[6].getBounds(), layout.targets[5].bar);
     EXPECT_TRUE (editor->bomberBars[5].getBounds().isEmpty());
     EXPECT_TRUE (editor->bomberToggles[7].getBounds().isEmpty());
+
+    // The hits drag button sits in the lane editor, left of its curve.
+    EXPECT_EQ (editor->dragMidi.getParentComponent(), &editor->laneEditor);
+    EXPECT_EQ (editor->dragMidi.getBounds(), Rect (8, 32, 74, 184));
 
     editor->setSize (1200, 760);
     EXPECT_EQ (editor->knobs[8]->knob.getWidth(), 83);
@@ -623,9 +627,27 @@ TEST_F (EditorFixture, eachCounterRefreshesItsViewsOnTheNextTick)
     };
 
     EXPECT_EQ (counted (processor->samplesChangeCount, editor->slots, "refreshSlots"), 1);
-    EXPECT_EQ (counted (processor->customChangeCount, editor->laneEditor, "setBuildLength"), 1);
     EXPECT_EQ (counted (processor->stateChangeCount, editor->lfoPage, "pullLaneLfo"), 1);
-    EXPECT_EQ (counted (processor->lanesChangeCount, editor->laneEditor, "refreshCurveEditor"), 1);
+
+    // The lane editor reads the hits again after the user's hits change, and brings its lane
+    // switch and selection in step after a lane change: each on the next tick, not before.
+    auto& laneEditor = editor->laneEditor;
+    laneEditor.hits = { staleHit };
+    laneEditor.selection = { 1 };
+    laneEditor.laneOnButton.setButtonText ("stale");
+    tick (2);
+    EXPECT_EQ (beatsOf (laneEditor.hits), std::vector<double> { 999.0 });
+    EXPECT_EQ (laneEditor.selection, std::vector<int> { 1 });
+
+    processor->customChangeCount.fetch_add (1);
+    tick();
+    EXPECT_EQ (beatsOf (laneEditor.hits), beatsOf (processor->currentHits()));
+    EXPECT_EQ (laneEditor.selection, std::vector<int> { 1 });
+
+    processor->lanesChangeCount.fetch_add (1);
+    tick();
+    EXPECT_TRUE (laneEditor.selection.empty());
+    EXPECT_EQ (laneEditor.laneOnButton.getButtonText(), processor->isLaneOn (processor->selectedLane) ? "ON" : "OFF");
 
     // The pages follow only while they are shown.
     editor->setPage (window::sidechainPage);
@@ -701,20 +723,30 @@ TEST_F (EditorFixture, anEditWithAButtonHeldBecomesOneUndoStepAfterTheRelease)
 
 TEST_F (EditorFixture, theRateLanePatternRereadsTheHitsOnEveryTick)
 {
+    auto& laneEditor = editor->laneEditor;
     set ("pattern", 3.0f);
     tick();
-    const auto calls = editor->laneEditor.count ("setBuildLength");
+    EXPECT_EQ (laneEditor.ratePattern, 3);
+    laneEditor.hits = { staleHit };
     tick (3);
-    EXPECT_EQ (editor->laneEditor.count ("setBuildLength"), calls);
+    EXPECT_EQ (beatsOf (laneEditor.hits), std::vector<double> { 999.0 });
 
     set ("pattern", 24.0f);
-    tick (3);
-    EXPECT_EQ (editor->laneEditor.count ("setBuildLength"), calls + 3);
-    EXPECT_EQ (editor->laneEditor.argument ("setBuildLength"), 24);
+    tick();
+    EXPECT_EQ (laneEditor.ratePattern, 24);
+
+    for (int i = 0; i < 3; ++i)
+    {
+        laneEditor.hits = { staleHit };
+        tick();
+        EXPECT_EQ (beatsOf (laneEditor.hits), beatsOf (processor->currentHits())) << "tick " << i;
+    }
 
     set ("length", 5.0f);
+    set ("dropGap", 4.0f);
     tick();
-    EXPECT_DOUBLE_EQ (editor->laneEditor.lengthBeats, 128.0);
+    EXPECT_DOUBLE_EQ (laneEditor.lengthBeats, 128.0);
+    EXPECT_DOUBLE_EQ (laneEditor.dropGapBeats, 2.0);
 }
 
 TEST_F (EditorFixture, theLineShapeBoxFollowsTheSelectedLaneAndIsResyncedAfterUndo)
@@ -758,6 +790,23 @@ TEST_F (EditorFixture, aStopClearsTheLiveValues)
 
     EXPECT_FALSE (editor->bomberKnob.knob.getProperties().contains ("live"));
     EXPECT_FALSE (editor->wasPlaying);
+}
+
+TEST_F (EditorFixture, thePlayLineMovesWhileTheBuildPlaysAndTheLaneEditorShows)
+{
+    // 8 bars over the lane editor's 1146 px of curve from x 88.
+    set ("length", 3.0f);
+    tick();
+    processor->buildRunning.store (true);
+    processor->buildPosition.store (16.0);
+    tick();
+    EXPECT_EQ (editor->laneEditor.lastPlayLineX, 88 + 573);
+
+    editor->setPage (window::modPage);
+    processor->buildPosition.store (8.0);
+    tick();
+    EXPECT_EQ (editor->laneEditor.lastPlayLineX, 88 + 573);
+    processor->buildRunning.store (false);
 }
 
 TEST_F (EditorFixture, theKnobsShowTheLanesLiveWhileTheBuildPlays)
@@ -903,45 +952,196 @@ TEST_F (EditorFixture, presetKeysStepAndSaveThroughThePresetBar)
     EXPECT_EQ (processor->currentPresetIndex, index);
 }
 
-TEST_F (EditorFixture, laneEditorKeys)
+TEST_F (EditorFixture, laneEditorToolGridAndSnapKeys)
 {
+    auto& laneEditor = editor->laneEditor;
+
+    // B twice returns to POINTS, with the tool row following.
     EXPECT_TRUE (press ('B'));
-    EXPECT_EQ (editor->laneEditor.tool, CurveEditor::drawTool);
+    EXPECT_EQ (laneEditor.tool, CurveEditor::drawTool);
+    EXPECT_TRUE (laneEditor.drawButton.getToggleState());
     EXPECT_TRUE (press ('b'));
-    EXPECT_EQ (editor->laneEditor.tool, CurveEditor::pointsTool);
+    EXPECT_EQ (laneEditor.tool, CurveEditor::pointsTool);
+    EXPECT_TRUE (laneEditor.pointsButton.getToggleState());
+    EXPECT_FALSE (laneEditor.drawButton.getToggleState());
 
+    // Ctrl+1 takes the next finer grid, up to "1/32"; Ctrl+2 the next wider one.
+    ASSERT_EQ (laneEditor.gridBox.getText(), "1/16");
     EXPECT_TRUE (press ('1', ctrl));
-    EXPECT_EQ (editor->laneEditor.argument ("stepGrid"), 1);
+    EXPECT_EQ (laneEditor.gridBox.getText(), "1/32");
+    EXPECT_TRUE (press ('1', ctrl));
+    EXPECT_EQ (laneEditor.gridBox.getText(), "1/32");
     EXPECT_TRUE (press ('2', ctrl));
-    EXPECT_EQ (editor->laneEditor.argument ("stepGrid"), -1);
-    EXPECT_TRUE (press ('4', ctrl));
-    EXPECT_FALSE (editor->laneEditor.snapOn);
-    EXPECT_TRUE (press ('c', ctrl));
-    EXPECT_TRUE (press ('v', ctrl));
-    EXPECT_EQ (editor->laneEditor.count ("copyLine"), 1);
-    EXPECT_EQ (editor->laneEditor.count ("pasteLine"), 1);
+    EXPECT_TRUE (press ('2', ctrl));
+    EXPECT_EQ (laneEditor.gridBox.getText(), "1/8");
+    EXPECT_DOUBLE_EQ (laneEditor.view().gridBeats(), 0.5);
 
-    // Select all, then delete: the ends of the line stay.
+    EXPECT_TRUE (press ('4', ctrl));
+    EXPECT_FALSE (laneEditor.snapOn);
+    EXPECT_FALSE (laneEditor.view().snapOn);
+    EXPECT_TRUE (press ('4', ctrl));
+    EXPECT_TRUE (laneEditor.snapOn);
+}
+
+TEST_F (EditorFixture, copyAndPasteKeysCarryALineToAnotherLane)
+{
+    editor->selectLane (lanes::hp);
+    processor->applyLaneShape (lanes::hp, 3, false);
+    std::vector<float> hp;
+
+    for (const auto& value : processor->laneValues[lanes::hp])
+        hp.push_back (value.load());
+
+    EXPECT_TRUE (press ('c', ctrl));
+
+    editor->selectLane (lanes::lp);
+    processor->resetLane (lanes::lp);
+    editor->refreshLaneKnobs();
+    ASSERT_FALSE (processor->laneCustom[lanes::lp].load());
+    ASSERT_FALSE (knob (2).label.getText().contains (juce::String::fromUTF8 ("\xe2\x80\xa2")));
+    EXPECT_TRUE (press ('V', ctrl));
+
+    for (size_t i = 0; i < hp.size(); i += 31)
+        ASSERT_EQ (processor->laneValues[lanes::lp][i].load(), hp[i]) << "index " << i;
+
+    // The pasted line is drawn, and the window's knob strip says so at once.
+    EXPECT_TRUE (processor->laneCustom[lanes::lp].load());
+    EXPECT_TRUE (knob (2).label.getText().contains (juce::String::fromUTF8 ("\xe2\x80\xa2")));
+}
+
+TEST_F (EditorFixture, selectAllAndDeleteKeysKeepTheEndsOfTheLine)
+{
+    auto& laneEditor = editor->laneEditor;
     editor->selectLane (lanes::hp);
     processor->setLanePoints (lanes::hp, { { 0.0f, 0.1f, 0.0f }, { 0.25f, 0.9f, 0.0f }, { 0.5f, 0.2f, 0.0f }, { 0.75f, 0.8f, 0.0f }, { 1.0f, 0.3f, 0.0f } });
+
+    // Ctrl+A from another tool goes back to POINTS and selects every point.
+    laneEditor.setTool (CurveEditor::stepTool);
     EXPECT_TRUE (press ('a', ctrl));
-    EXPECT_EQ (editor->laneEditor.selection, (std::vector<int> { 0, 1, 2, 3, 4 }));
-    EXPECT_TRUE (editor->laneEditor.pointsButton.getToggleState());
+    EXPECT_EQ (laneEditor.tool, CurveEditor::pointsTool);
+    EXPECT_TRUE (laneEditor.pointsButton.getToggleState());
+    EXPECT_EQ (laneEditor.points.size(), 5u);
+    EXPECT_EQ (laneEditor.selection, (std::vector<int> { 0, 1, 2, 3, 4 }));
 
-    editor->laneEditor.selection = { 0, 2, 4 };
+    // Points 0, 2 and 4 selected: only point 2 goes.
+    const auto pulls = editor->lfoPage.count ("pullLaneLfo");
+    laneEditor.selection = { 0, 2, 4 };
     EXPECT_TRUE (press (juce::KeyPress::deleteKey));
-    const auto points = processor->lanePoints (lanes::hp);
-    ASSERT_EQ (points.size(), 4u);
-    EXPECT_FLOAT_EQ (points[2].x, 0.75f);
-    EXPECT_TRUE (editor->laneEditor.selection.empty());
+    std::vector<float> xs;
 
-    // Delete in another tool is taken and does nothing.
-    editor->laneEditor.setTool (CurveEditor::drawTool);
-    editor->laneEditor.selection = { 1 };
-    EXPECT_TRUE (press (juce::KeyPress::backspaceKey));
+    for (const auto& point : processor->lanePoints (lanes::hp))
+        xs.push_back (point.x);
+
+    EXPECT_EQ (xs, (std::vector<float> { 0.0f, 0.25f, 0.75f, 1.0f }));
+    EXPECT_TRUE (laneEditor.selection.empty());
+    EXPECT_EQ (editor->lfoPage.count ("pullLaneLfo"), pulls + 1); // the window heard of the edit
+
+    // Delete with a modifier is the host's.
+    laneEditor.selection = { 1 };
+    EXPECT_FALSE (press (juce::KeyPress::deleteKey, shift));
     EXPECT_EQ (processor->lanePoints (lanes::hp).size(), 4u);
 
-    EXPECT_EQ (window::withoutSelectedPoints ({ {}, {}, {} }, { 2, 1, 1, 0, 7 }).size(), 2u);
+    // In DRAW the key is taken and does nothing.
+    laneEditor.setTool (CurveEditor::drawTool);
+    laneEditor.selection = { 1 };
+    processor->commitUndoStep();
+    const auto before = processor->stateText();
+    EXPECT_TRUE (press (juce::KeyPress::deleteKey));
+    EXPECT_TRUE (press (juce::KeyPress::backspaceKey));
+    EXPECT_EQ (processor->lanePoints (lanes::hp).size(), 4u);
+    EXPECT_EQ (testing_support::firstStateDifference (processor->stateText(), before), "");
+}
+
+TEST_F (EditorFixture, aDrawDragBecomesOneUndoStepAfterTheRelease)
+{
+    auto& laneEditor = editor->laneEditor;
+    editor->selectLane (lanes::hp);
+    tick (Editor::undoTicks);
+    processor->commitUndoStep();
+    const auto steps = processor->undoStack.size();
+    const auto valueAt = [this] (int index) { return processor->laneValues[lanes::hp][(size_t) index].load(); };
+    std::vector<float> before;
+
+    for (int i = 0; i < TavelikAudioProcessor::laneSize; ++i)
+        before.push_back (valueAt (i));
+
+    // A stroke low across the whole curve, with the window ticking on while the button is held.
+    EXPECT_TRUE (press ('B'));
+    const auto v = laneEditor.view();
+    const auto y = v.curveBounds().getY() + v.curveHeight() * 0.4f;
+    const juce::Point<float> from { v.curveBounds().getX() + 2.0f, y };
+    juce::ModifierKeys::currentModifiers = leftButton;
+    laneEditor.mouseDown (mouseEvent (laneEditor, from, leftButton));
+
+    for (int i = 1; i <= 10; ++i)
+    {
+        laneEditor.mouseDrag (mouseEvent (laneEditor, from + juce::Point<float> (v.curveWidth() * 0.1f * (float) i, 0.0f), leftButton, from));
+        tick (15);
+    }
+
+    EXPECT_EQ (processor->undoStack.size(), steps);
+    EXPECT_NEAR (valueAt (512), 0.6f, 0.01f);
+
+    const auto to = from + juce::Point<float> (v.curveWidth(), 0.0f);
+    laneEditor.mouseUp (mouseEvent (laneEditor, to, leftButton, from));
+    juce::ModifierKeys::currentModifiers = {};
+    tick();
+    EXPECT_EQ (processor->undoStack.size(), steps + 1);
+    tick (2 * Editor::undoTicks);
+    EXPECT_EQ (processor->undoStack.size(), steps + 1);
+
+    // Undo gives the line back as it was before the stroke, to the three decimals a state keeps.
+    EXPECT_TRUE (press ('z', ctrl));
+
+    for (int i = 0; i < TavelikAudioProcessor::laneSize; ++i)
+        ASSERT_NEAR (valueAt (i), before[(size_t) i], 0.0005f) << "index " << i;
+}
+
+TEST_F (EditorFixture, theHitsRowOpensThePatternsPopupAndItsClosingReachesTheWindow)
+{
+    ui::PopupCapture capture;
+    auto& laneEditor = editor->laneEditor;
+    const auto v = laneEditor.view();
+    const auto hits = processor->currentHits();
+    ASSERT_FALSE (hits.empty());
+
+    // An empty spot of the hits row: between the first hit and the next one, or after it.
+    const auto firstEnd = hits.size() > 1 ? hits[1].beat : laneEditor.lengthBeats;
+    const juce::Point<float> spot { v.beatToX ((hits[0].beat + firstEnd) / 2.0), v.hitsRowBounds().getCentreY() };
+    ASSERT_LT (processor->hitIndexAt (v.beatAtX (spot.x), 0.1), 0);
+
+    const auto pulls = editor->lfoPage.count ("pullLaneLfo");
+    laneEditor.mouseDown (mouseEvent (laneEditor, spot, rightButton));
+    laneEditor.mouseUp (mouseEvent (laneEditor, spot, rightButton));
+    ASSERT_EQ (capture.menus.size(), 1u);
+    EXPECT_EQ (headerOf (capture.menus[0].menu), "HITS");
+
+    capture.menus[0].choose (patternsPopup::clearAll);
+    EXPECT_TRUE (processor->currentHits().empty());
+    EXPECT_TRUE (laneEditor.hits.empty());
+    EXPECT_EQ (editor->lfoPage.count ("pullLaneLfo"), pulls + 1);
+}
+
+TEST_F (EditorFixture, aClickOnTheLaneBarSelectsTheLaneInEveryView)
+{
+    auto& bar = editor->laneBar;
+    const auto chip = bar.chipBounds (lanes::reverb);
+    const juce::Point<float> onName { chip.getCentreX(), chip.getBottom() - 6.0f };
+    editor->laneEditor.selection = { 1 };
+    processor->setLaneOn (lanes::reverb, false);
+
+    bar.mouseUp (mouseEvent (bar, onName, leftButton));
+    EXPECT_EQ (processor->selectedLane, lanes::reverb);
+    EXPECT_EQ (knob (3).label.findColour (juce::Label::textColourId), ui::laneColour (lanes::reverb));
+    EXPECT_EQ (editor->laneEditor.laneOnButton.getButtonText(), "OFF");
+    EXPECT_TRUE (editor->laneEditor.selection.empty());
+
+    // The dot switches the lane and leaves the selection where it is.
+    const auto dot = bar.dotBounds (lanes::pitch).getCentre();
+    bar.mouseUp (mouseEvent (bar, dot, leftButton));
+    EXPECT_EQ (processor->selectedLane, lanes::reverb);
+    EXPECT_FALSE (processor->isLaneOn (lanes::pitch));
+    EXPECT_TRUE (knob (0).knob.getProperties().contains ("off"));
 }
 
 //==============================================================================
@@ -990,13 +1190,17 @@ TEST (EditorWindow, aPresetLoadRefreshesTheViewsOnTheNextTick)
     auto processor = testing_support::makeProcessor();
     Editor editor (*processor);
     const auto pulls = editor.lfoPage.count ("pullLaneLfo");
-    const auto curves = editor.laneEditor.count ("refreshCurveEditor");
+    editor.laneEditor.selection = { 0, 1 };
+    editor.laneEditor.hits = { staleHit };
 
     ASSERT_TRUE (processor->loadPreset (7));
     editor.timerCallback();
 
     EXPECT_EQ (editor.lfoPage.count ("pullLaneLfo"), pulls + 1);
-    EXPECT_GE (editor.laneEditor.count ("refreshCurveEditor"), curves + 1);
+    EXPECT_TRUE (editor.laneEditor.selection.empty());
+    EXPECT_EQ (editor.laneEditor.laneOnButton.getToggleState(), processor->isLaneOn (processor->selectedLane));
+    EXPECT_EQ (beatsOf (editor.laneEditor.hits), beatsOf (processor->currentHits()));
+    EXPECT_DOUBLE_EQ (editor.laneEditor.lengthBeats, processor->snapshotParameters().bars * 4.0);
     EXPECT_EQ (editor.lastStateCount, processor->stateChangeCount.load());
 }
 
