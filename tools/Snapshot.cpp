@@ -236,10 +236,12 @@ namespace
         return image;
     }
 
-    /** The editor window on one page at a size, with the theme of the picture. */
+    /** The editor window on one page at a size, with the theme of the picture, its lane editor
+        on the HP lane's drawn line. */
     juce::Image editorWindow (TavelikAudioProcessor& processor, int page, int width, int height, bool playing)
     {
         processor.themeIndex = ui::currentThemeIndex();
+        processor.selectedLane = lanes::hp;
 
         if (playing)
         {
@@ -650,7 +652,6 @@ namespace
 
     const std::vector<Picture>& pictures()
     {
-
         // The window's pages in two themes at the default size, and in one at the largest.
         const std::vector<int> twoThemes { 0, 5 }, oneTheme { 0 };
         constexpr int w = TavelikAudioProcessorEditor::defaultWidth, h = TavelikAudioProcessorEditor::defaultHeight;
