@@ -3,8 +3,10 @@
 #include "editor/Platform.h"
 #include "editor/PresetBar.h"
 #include "editor/pages/DragMidiButton.h"
+#include "editor/pages/FxSetupPage.h"
 #include "editor/pages/HitGrid.h"
 #include "editor/pages/PointLineEditor.h"
+#include "editor/pages/SetupPage.h"
 #include "processor/PluginProcessor.h"
 #include "processor/UserFolders.h"
 #include "tests/editor/EditorTestSupport.h"
@@ -261,6 +263,49 @@ namespace
     }
 }
 
+namespace
+{
+    /** A page at the default window's page size, painted with its children as a repaint of
+        that area paints it. */
+    template <typename Page>
+    void paintPage (benchmark::State& state, juce::Rectangle<int> (*area) (const Page&))
+    {
+        ui::Look look;
+        auto processor = std::make_unique<TavelikAudioProcessor>();
+        Page page (*processor);
+        page.setLookAndFeel (&look);
+        page.setSize (1248, 716);
+        const auto clip = area (page);
+        juce::Image image (juce::Image::ARGB, 1248, 716, true);
+
+        for (auto _ : state)
+        {
+            juce::Graphics g (image);
+            g.reduceClipRegion (clip);
+            page.paintEntireComponent (g, false);
+        }
+
+        page.setLookAndFeel (nullptr);
+    }
+
+    // Opening the FX or SETUP tab paints the whole page once.
+    void paintFxPage (benchmark::State& state)
+    {
+        paintPage<FxSetupPage> (state, [] (const FxSetupPage& page) { return page.getLocalBounds(); });
+    }
+
+    void paintSetupPage (benchmark::State& state)
+    {
+        paintPage<SetupPage> (state, [] (const SetupPage& page) { return page.getLocalBounds(); });
+    }
+
+    // While the FX tab is shown, the window repaints the meter strip on every 33 ms tick.
+    void repaintFxMeterStrip (benchmark::State& state)
+    {
+        paintPage<FxSetupPage> (state, [] (const FxSetupPage& page) { return page.meterArea; });
+    }
+}
+
 BENCHMARK (paintKnobWithLiveOverlay)->Unit (benchmark::kMicrosecond);
 BENCHMARK (paintPointLineEditor)->Unit (benchmark::kMicrosecond);
 BENCHMARK (paintEnergyAnimation)->Unit (benchmark::kMicrosecond);
@@ -268,3 +313,6 @@ BENCHMARK (openPresetListWith200UserPresets)->Unit (benchmark::kMillisecond);
 BENCHMARK (paintHitGrid)->Unit (benchmark::kMicrosecond);
 BENCHMARK (hitGridPaintDragEvent)->Unit (benchmark::kMicrosecond);
 BENCHMARK (dragMidiExportEvent)->Unit (benchmark::kMillisecond);
+BENCHMARK (paintFxPage)->Unit (benchmark::kMillisecond);
+BENCHMARK (paintSetupPage)->Unit (benchmark::kMillisecond);
+BENCHMARK (repaintFxMeterStrip)->Unit (benchmark::kMicrosecond);
