@@ -4,10 +4,12 @@
 #include "editor/PresetBar.h"
 #include "editor/pages/CurveEditor.h"
 #include "editor/pages/DragMidiButton.h"
+#include "editor/pages/FxSetupPage.h"
 #include "editor/pages/HitGrid.h"
 #include "editor/pages/PointLineEditor.h"
 #include "editor/pages/RateLane.h"
 #include "editor/pages/SeqEditor.h"
+#include "editor/pages/SetupPage.h"
 #include "engine/ChopPatterns.h"
 #include "engine/HitLists.h"
 #include "processor/PluginProcessor.h"
@@ -506,6 +508,49 @@ namespace
     }
 }
 
+namespace
+{
+    /** A page at the default window's page size, painted with its children as a repaint of
+        that area paints it. */
+    template <typename Page>
+    void paintPage (benchmark::State& state, juce::Rectangle<int> (*area) (const Page&))
+    {
+        ui::Look look;
+        auto processor = std::make_unique<TavelikAudioProcessor>();
+        Page page (*processor);
+        page.setLookAndFeel (&look);
+        page.setSize (1248, 716);
+        const auto clip = area (page);
+        juce::Image image (juce::Image::ARGB, 1248, 716, true);
+
+        for (auto _ : state)
+        {
+            juce::Graphics g (image);
+            g.reduceClipRegion (clip);
+            page.paintEntireComponent (g, false);
+        }
+
+        page.setLookAndFeel (nullptr);
+    }
+
+    // Opening the FX or SETUP tab paints the whole page once.
+    void paintFxPage (benchmark::State& state)
+    {
+        paintPage<FxSetupPage> (state, [] (const FxSetupPage& page) { return page.getLocalBounds(); });
+    }
+
+    void paintSetupPage (benchmark::State& state)
+    {
+        paintPage<SetupPage> (state, [] (const SetupPage& page) { return page.getLocalBounds(); });
+    }
+
+    // While the FX tab is shown, the window repaints the meter strip on every 33 ms tick.
+    void repaintFxMeterStrip (benchmark::State& state)
+    {
+        paintPage<FxSetupPage> (state, [] (const FxSetupPage& page) { return page.meterArea; });
+    }
+}
+
 BENCHMARK (paintKnobWithLiveOverlay)->Unit (benchmark::kMicrosecond);
 BENCHMARK (paintPointLineEditor)->Unit (benchmark::kMicrosecond);
 BENCHMARK (paintEnergyAnimation)->Unit (benchmark::kMicrosecond);
@@ -521,3 +566,6 @@ BENCHMARK (laneEditorDrawDragAcrossTheWidth)->Unit (benchmark::kMicrosecond);
 BENCHMARK (laneEditorMoveOnePointOf96)->Unit (benchmark::kMicrosecond);
 BENCHMARK (laneEditorChopPaintOn32Bars)->Unit (benchmark::kMicrosecond);
 BENCHMARK (laneEditorPaint)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+BENCHMARK (paintFxPage)->Unit (benchmark::kMillisecond);
+BENCHMARK (paintSetupPage)->Unit (benchmark::kMillisecond);
+BENCHMARK (repaintFxMeterStrip)->Unit (benchmark::kMicrosecond);
