@@ -1,14 +1,15 @@
 #include "editor/DjAnimation.h"
 #include "editor/Look.h"
 #include "editor/Platform.h"
-#include "editor/PluginEditor.h"
 #include "editor/PresetBar.h"
 #include "editor/pages/CurveEditor.h"
 #include "editor/pages/DragMidiButton.h"
+#include "editor/pages/FxSetupPage.h"
 #include "editor/pages/HitGrid.h"
 #include "editor/pages/PointLineEditor.h"
 #include "editor/pages/RateLane.h"
 #include "editor/pages/SeqEditor.h"
+#include "editor/pages/SetupPage.h"
 #include "engine/ChopPatterns.h"
 #include "engine/HitLists.h"
 #include "processor/PluginProcessor.h"
@@ -509,86 +510,48 @@ namespace
 
 namespace
 {
-    // A host opens the editor whenever the user shows the plug-in: construction and the tick
-    // it runs before the first paint must feel instant.
-    void constructEditorWithFirstTick (benchmark::State& state)
+    /** A page at the default window's page size, painted with its children as a repaint of
+        that area paints it. */
+    template <typename Page>
+    void paintPage (benchmark::State& state, juce::Rectangle<int> (*area) (const Page&))
     {
-        TavelikAudioProcessor processor;
-
-        for (auto _ : state)
-        {
-            auto editor = std::make_unique<TavelikAudioProcessorEditor> (processor);
-            state.PauseTiming();
-            editor.reset();
-            state.ResumeTiming();
-        }
-    }
-
-    /** One refresh tick with a button held, so that no undo step is taken: the cost of the
-        tick itself, 30 times a second. */
-    void refreshTick (benchmark::State& state, bool playing)
-    {
-        TavelikAudioProcessor processor;
-        TavelikAudioProcessorEditor editor (processor);
-        juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
-        processor.buildRunning.store (playing);
-        double position = 0.0;
-
-        for (auto _ : state)
-        {
-            position += 0.07;
-            processor.buildPosition.store (position);
-            editor.timerCallback();
-        }
-
-        juce::ModifierKeys::currentModifiers = {};
-        processor.buildRunning.store (false);
-    }
-
-    void refreshTickIdle (benchmark::State& state)
-    {
-        refreshTick (state, false);
-    }
-
-    void refreshTickPlaying (benchmark::State& state)
-    {
-        refreshTick (state, true);
-    }
-
-    // Every 12th tick without a button held asks the processor for an undo step, which
-    // writes the state as text to compare it.
-    void undoStepOfAnIdleTick (benchmark::State& state)
-    {
-        TavelikAudioProcessor processor;
-        processor.commitUndoStep();
-
-        for (auto _ : state)
-            processor.commitUndoStep();
-    }
-
-    /** The whole window with every child, painted by the software renderer. */
-    void paintWholeWindow (benchmark::State& state)
-    {
-        TavelikAudioProcessor processor;
-        TavelikAudioProcessorEditor editor (processor);
-        const auto width = (int) state.range (0), height = (int) state.range (1);
-        editor.setSize (width, height);
-        juce::Image image (juce::Image::ARGB, width, height, true);
+        ui::Look look;
+        auto processor = std::make_unique<TavelikAudioProcessor>();
+        Page page (*processor);
+        page.setLookAndFeel (&look);
+        page.setSize (1248, 716);
+        const auto clip = area (page);
+        juce::Image image (juce::Image::ARGB, 1248, 716, true);
 
         for (auto _ : state)
         {
             juce::Graphics g (image);
-            editor.paintEntireComponent (g, true);
+            g.reduceClipRegion (clip);
+            page.paintEntireComponent (g, false);
         }
+
+        page.setLookAndFeel (nullptr);
+    }
+
+    // Opening the FX or SETUP tab paints the whole page once.
+    void paintFxPage (benchmark::State& state)
+    {
+        paintPage<FxSetupPage> (state, [] (const FxSetupPage& page) { return page.getLocalBounds(); });
+    }
+
+    void paintSetupPage (benchmark::State& state)
+    {
+        paintPage<SetupPage> (state, [] (const SetupPage& page) { return page.getLocalBounds(); });
+    }
+
+    // While the FX tab is shown, the window repaints the meter strip on every 33 ms tick.
+    void repaintFxMeterStrip (benchmark::State& state)
+    {
+        paintPage<FxSetupPage> (state, [] (const FxSetupPage& page) { return page.meterArea; });
     }
 }
 
 BENCHMARK (paintKnobWithLiveOverlay)->Unit (benchmark::kMicrosecond);
-BENCHMARK (constructEditorWithFirstTick)->Unit (benchmark::kMillisecond)->Iterations (1)->Repetitions (20)->ReportAggregatesOnly (true);
-BENCHMARK (refreshTickIdle)->Unit (benchmark::kMicrosecond);
-BENCHMARK (refreshTickPlaying)->Unit (benchmark::kMicrosecond);
-BENCHMARK (undoStepOfAnIdleTick)->Unit (benchmark::kMillisecond);
-BENCHMARK (paintWholeWindow)->Args ({ 1280, 800 })->Args ({ 1920, 1300 })->Unit (benchmark::kMillisecond);
 BENCHMARK (paintPointLineEditor)->Unit (benchmark::kMicrosecond);
 BENCHMARK (paintEnergyAnimation)->Unit (benchmark::kMicrosecond);
 BENCHMARK (openPresetListWith200UserPresets)->Unit (benchmark::kMillisecond);
@@ -603,3 +566,6 @@ BENCHMARK (laneEditorDrawDragAcrossTheWidth)->Unit (benchmark::kMicrosecond);
 BENCHMARK (laneEditorMoveOnePointOf96)->Unit (benchmark::kMicrosecond);
 BENCHMARK (laneEditorChopPaintOn32Bars)->Unit (benchmark::kMicrosecond);
 BENCHMARK (laneEditorPaint)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+BENCHMARK (paintFxPage)->Unit (benchmark::kMillisecond);
+BENCHMARK (paintSetupPage)->Unit (benchmark::kMillisecond);
+BENCHMARK (repaintFxMeterStrip)->Unit (benchmark::kMicrosecond);

@@ -92,17 +92,6 @@ public:
 };
 
 //==============================================================================
-class FxSetupPage final : public juce::Component
-{
-public:
-    explicit FxSetupPage (TavelikAudioProcessor&) {}
-
-    std::function<void()> onLookChanged;
-    float compMeterDb = 0.0f, limitMeterDb = 0.0f;
-    juce::Rectangle<int> meterArea;
-};
-
-//==============================================================================
 class SidechainPage final : public juce::Component
     , public placeholders::CallLog
 {
@@ -110,11 +99,4 @@ public:
     explicit SidechainPage (TavelikAudioProcessor&) {}
 
     void refreshSidechainPage() { record ("refreshSidechainPage"); }
-};
-
-//==============================================================================
-class SetupPage final : public juce::Component
-{
-public:
-    explicit SetupPage (TavelikAudioProcessor&) {}
 };

@@ -10,7 +10,9 @@
 #include "editor/WindowLayout.h"
 #include "editor/pages/CurveEditor.h"
 #include "editor/pages/DragMidiButton.h"
+#include "editor/pages/FxSetupPage.h"
 #include "editor/pages/LaneBar.h"
+#include "editor/pages/SetupPage.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -10,11 +10,13 @@
 #include "editor/PresetBar.h"
 #include "editor/pages/CurveEditor.h"
 #include "editor/pages/DragMidiButton.h"
+#include "editor/pages/FxSetupPage.h"
 #include "editor/pages/HitGrid.h"
 #include "editor/pages/LaneBar.h"
 #include "editor/pages/PointLineEditor.h"
 #include "editor/pages/RateLane.h"
 #include "editor/pages/SeqEditor.h"
+#include "editor/pages/SetupPage.h"
 #include "engine/CustomHits.h"
 #include "engine/HitLists.h"
 #include "processor/PluginProcessor.h"
@@ -27,6 +29,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace
@@ -643,6 +646,54 @@ namespace
         };
     }
 
+    /** The FX page at the default window's page size, with the meters at 5 dB (COMP) and
+        0.5 dB (LIMIT). */
+    juce::Image fxPage (TavelikAudioProcessor& processor, ui::Look& look)
+    {
+        // The Colour box opens on the processor's theme: the one of the picture.
+        const auto savedTheme = std::exchange (processor.themeIndex, ui::currentThemeIndex());
+        FxSetupPage page (processor);
+        processor.themeIndex = savedTheme;
+        page.compMeterDb = 5.0f;
+        page.limitMeterDb = 0.5f;
+        return snapshotOf (page, look, 1248, 716);
+    }
+
+    /** The FX page's DYNAMICS panel three times, both meters at 0.5, 5 and 9 dB: green, the
+        accent (red on LIMIT from 3 dB) and red (COMP from 8 dB). */
+    juce::Image fxMeters (TavelikAudioProcessor& processor, ui::Look& look)
+    {
+        FxSetupPage page (processor);
+        page.setLookAndFeel (&look);
+        page.setSize (1248, 716);
+        const auto panel = page.panels[FxSetupPage::dynamicsPanel];
+        const float levels[] = { 0.5f, 5.0f, 9.0f };
+
+        juce::Image image (juce::Image::ARGB, panel.getWidth() + 112, 3 * (panel.getHeight() + 16) + 16, true);
+        juce::Graphics g (image);
+        g.fillAll (ui::currentTheme().bg);
+
+        for (int i = 0; i < 3; ++i)
+        {
+            page.compMeterDb = page.limitMeterDb = levels[i];
+            const auto y = 16 + i * (panel.getHeight() + 16);
+            g.drawImageAt (page.createComponentSnapshot (panel, true, 1.0f), 96, y);
+            g.setColour (ui::currentTheme().dimText);
+            g.setFont (ui::bodyFont (14.0f, juce::Font::bold));
+            g.drawText (juce::String (levels[i], 1) + " dB", 16, y, 72, 24, juce::Justification::centredLeft);
+        }
+
+        page.setLookAndFeel (nullptr);
+        return image;
+    }
+
+    /** The SETUP page at the default window's page size. */
+    juce::Image setupPage (TavelikAudioProcessor& processor, ui::Look& look)
+    {
+        SetupPage page (processor);
+        return snapshotOf (page, look, 1248, 716);
+    }
+
     struct Picture
     {
         const char* name;
@@ -685,6 +736,9 @@ namespace
             { "window-fx-large", windowPicture (window::fxPage, W, H), oneTheme },
             { "window-sidechain-large", windowPicture (window::sidechainPage, W, H), oneTheme },
             { "window-setup-large", windowPicture (window::setupPage, W, H), oneTheme },
+            { "fx", fxPage },
+            { "fx-meters", fxMeters },
+            { "setup", setupPage },
         };
         return table;
     }

@@ -419,6 +419,20 @@ TEST_F (EditorFixture, theHeaderMetersShowTheirReduction)
     EXPECT_EQ (window::meterFill (30.0f), 70.0f);
 }
 
+TEST_F (EditorFixture, aLoudBlockWithTheCompressorOnLightsTheFxPagesCompMeterAfterOneTick)
+{
+    editor->setPage (window::fxPage);
+    testing_support::playLoudIntoTheCompressor (*processor);
+    tick();
+
+    EXPECT_GE (editor->fxPage.compMeterDb, 1.0f);
+    EXPECT_EQ (editor->fxPage.compMeterDb, editor->compMeter) << "the page shows what the header shows";
+
+    const auto image = paintImage (editor->fxPage.getWidth(), editor->fxPage.getHeight(), [this] (juce::Graphics& g) { editor->fxPage.paint (g); });
+    const auto bar = editor->fxPage.compMeterArea;
+    EXPECT_NE (image.getPixelAt (bar.getRight() - 64 + 2, bar.getCentreY()), ui::currentTheme().outline) << "the bar is lit";
+}
+
 TEST_F (EditorFixture, theBomberPanelIsPaintedOnTheBuildAndLfoPagesOnly)
 {
     const auto& theme = ui::currentTheme();
