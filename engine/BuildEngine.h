@@ -1,6 +1,5 @@
 #pragma once
 
-#include "content/SampleData.h"
 #include "engine/ChunkValues.h"
 #include "engine/Dynamics.h"
 #include "engine/Effects.h"
@@ -10,6 +9,7 @@
 #include "engine/LaneTables.h"
 #include "engine/Modulation.h"
 #include "engine/Patterns.h"
+#include "engine/SampleData.h"
 #include "engine/Voices.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>

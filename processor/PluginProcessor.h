@@ -1,13 +1,13 @@
 #pragma once
 
 #include "content/FactoryPresets.h"
-#include "content/SampleData.h"
 #include "edition/Edition.h"
 #include "engine/BuildEngine.h"
 #include "engine/EngineSettings.h"
 #include "engine/LaneTables.h"
 #include "engine/Lanes.h"
 #include "engine/Patterns.h"
+#include "engine/SampleData.h"
 #include "processor/ItemFiles.h"
 #include "processor/ParamRef.h"
 #include "processor/ParameterLayout.h"
