@@ -4,6 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
+
+// Every stage takes a whole chunk into buffers of its own: none may hold less than the chunks
+// the render loop cuts.
+static_assert (std::tuple_size_v<decltype (ChunkValues::samplePan)> >= BuildEngine::maxChunk
+                   && std::tuple_size_v<decltype (ChunkValues::lfoGain)> >= BuildEngine::maxChunk,
+               "the global LFO's per-sample values hold a chunk");
+static_assert (std::tuple_size_v<EffectBus::Line> >= BuildEngine::maxChunk, "the effect bus holds a chunk");
+static_assert (InputPath::maxChunk >= BuildEngine::maxChunk, "the input path takes a chunk");
 
 namespace
 {

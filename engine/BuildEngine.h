@@ -31,8 +31,8 @@ struct NoteQueueEntry
 class BuildEngine
 {
 public:
-    static constexpr int numSlots = 5;
-    static constexpr int maxChunk = 32;
+    static constexpr int numSlots = EngineSettings::numSlots;
+    static constexpr int maxChunk = maxChunkSamples;
     static constexpr int noteQueueSize = 32;
 
     BuildEngine();

@@ -85,8 +85,8 @@ namespace
         return std::make_unique<juce::AudioParameterChoice> (versionedId (id), name, choices, defaultIndex);
     }
 
-    static constexpr int numSlots = 5;
-    static constexpr int numMods = 3;
+    static constexpr int numSlots = EngineSettings::numSlots;
+    static constexpr int numMods = EngineSettings::numMods;
 
     // Lanes 0 (build), 11 (LFO rate), 12 (chop) and 13 (hit rate) have no on switch.
     static constexpr int switchableLanes[] = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 14 };
@@ -222,7 +222,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout TavelikAudioProcessor::creat
     params.push_back (makeUnitParam ("hitTo", "Hit Rate To", 5.0f / 9.0f));
     params.push_back (makeBoolParam ("hitSync", "Hit Rate Sync", true));
     params.push_back (makeBoolParam ("seqOn", "Sequencer", false));
-    params.push_back (std::make_unique<juce::AudioParameterInt> (versionedId ("seqLen"), "Sequencer Steps", 1, 16, 16));
+    params.push_back (std::make_unique<juce::AudioParameterInt> (versionedId ("seqLen"), "Sequencer Steps", 1, EngineSettings::numSeqSteps,
+                                                                 EngineSettings::numSeqSteps));
     params.push_back (makeChoiceParam ("revType", "Reverb Type", reverbTypeNames(), 1));
     params.push_back (makeUnitParam ("revSize", "Reverb Size", 0.5f));
     params.push_back (makeUnitParam ("revTone", "Reverb Tone", 0.5f));

@@ -114,7 +114,7 @@ void RawParams::bind (juce::AudioProcessorValueTreeState& tree)
     for (int r = 0; r < (int) chopRow.size(); ++r)
         chopRow[(size_t) r] = find ("chopRow" + juce::String (r));
 
-    for (int b = 0; b < 3; ++b)
+    for (int b = 0; b < EngineSettings::numBands; ++b)
     {
         revBand[(size_t) b] = find ("revBand" + juce::String (b));
         echoBand[(size_t) b] = find ("echoBand" + juce::String (b));
@@ -233,7 +233,7 @@ EngineSettings TavelikAudioProcessor::snapshotParameters() const
     s.hitSync = switchOf (p.hitSync, s.hitSync);
     s.seqOn = switchOf (p.seqOn, s.seqOn);
     s.seqMode = indexOf (p.seqMode, s.seqMode);
-    s.seqLen = juce::jlimit (1, 16, indexOf (p.seqLen, s.seqLen));
+    s.seqLen = juce::jlimit (1, EngineSettings::numSeqSteps, indexOf (p.seqLen, s.seqLen));
     s.swing = valueOf (p.swing, s.swing);
     s.swingGrid = indexOf (p.swingGrid, s.swingGrid);
 
@@ -260,7 +260,7 @@ EngineSettings TavelikAudioProcessor::snapshotParameters() const
     s.bandLow = valueOf (p.bandLow, s.bandLow);
     s.bandHigh = valueOf (p.bandHigh, s.bandHigh);
 
-    for (size_t b = 0; b < 3; ++b)
+    for (size_t b = 0; b < (size_t) EngineSettings::numBands; ++b)
     {
         s.revBands[b] = switchOf (p.revBand[b], s.revBands[b]);
         s.echoBands[b] = switchOf (p.echoBand[b], s.echoBands[b]);

@@ -58,21 +58,21 @@ struct RawParams
         buildOn {}, trigMode {}, trigThresh {}, pitchAmt {}, widthType {}, swing {}, swingGrid {},
         seqMode {}, gateMix {}, gateA {}, gateD {}, gateS {}, gateR {};
 
-    std::array<Raw, 5> chopRow {};
-    std::array<Raw, 3> revBand {}, echoBand {}, widthBand {}, scDepth {};
-    std::array<Raw, 8> bomberOn {}, bomberLo {}, bomberHi {};
+    std::array<Raw, EngineSettings::numChopRows> chopRow {};
+    std::array<Raw, EngineSettings::numBands> revBand {}, echoBand {}, widthBand {}, scDepth {};
+    std::array<Raw, EngineSettings::numBomberTargets> bomberOn {}, bomberLo {}, bomberHi {};
 
     struct Slot
     {
         Raw level {}, start {}, length {}, pitch {}, rev {}, mode {}, att {}, rel {}, dec {}, loop {};
     };
-    std::array<Slot, 5> slots {};
+    std::array<Slot, EngineSettings::numSlots> slots {};
 
     struct Mod
     {
         Raw on {}, shape {}, sync {}, rate {}, depth {}, target {};
     };
-    std::array<Mod, 3> mods {};
+    std::array<Mod, EngineSettings::numMods> mods {};
 
     void bind (juce::AudioProcessorValueTreeState& tree);
 };
@@ -85,8 +85,8 @@ public:
     static constexpr int laneSize = LaneTables::laneSize;
     static constexpr int numShapes = LaneTables::numShapes;
     static constexpr int shapeSize = LaneTables::shapeSize;
-    static constexpr int numSlots = 5;
-    static constexpr int numSeqSteps = 16;
+    static constexpr int numSlots = EngineSettings::numSlots;
+    static constexpr int numSeqSteps = EngineSettings::numSeqSteps;
     static constexpr int numLockGroups = 6;
     static constexpr int captureCapacity = 1024;
 
@@ -460,7 +460,7 @@ public:
     int themeIndex = 0;
     int selectedLane = 0;
     int selectedSlot = 0;
-    std::array<int, 5> chopPaintActions { 2, 5, 7, 8, 10 };
+    std::array<int, EngineSettings::numChopRows> chopPaintActions { 2, 5, 7, 8, 10 };
 
     // Presets, locks and undo
     std::vector<PresetEntry> presetLibrary;
