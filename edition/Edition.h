@@ -4,6 +4,8 @@
 // (QUENZEL_FX_EDITION 0) or the effect "Quenzel FX" (QUENZEL_FX_EDITION 1). Everything that
 // differs between the two is switched on these constants, never on a run-time setting.
 
+#include <array>
+
 #ifndef QUENZEL_FX_EDITION
     #define QUENZEL_FX_EDITION 0
 #endif
@@ -26,4 +28,8 @@ namespace edition
 
     /** The instrument starts with built-in sound 0 in slot 0; the effect's slots start empty. */
     static constexpr bool loadsStartupSound = ! isEffect;
+
+    /** IDs that the processor binds but this edition's layout may leave out. Both editions
+        declare every parameter, so none may be missing: an ID that does not bind is misspelt. */
+    static constexpr std::array<const char*, 0> optionalParameterIds {};
 }

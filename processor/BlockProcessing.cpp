@@ -11,12 +11,18 @@ namespace
     /** Grid offsets in beats, indexed by the "offset" choice. */
     constexpr std::array<double, 23> gridOffsetBeats { -32, -28, -24, -20, -16, -12, -8, -4, -3, -2, -1, 0,
                                                        1, 2, 3, 4, 8, 12, 16, 20, 24, 28, 32 };
+    static_assert (gridOffsetBeats[(size_t) parameterDefaults::offset] == 0.0, "the default offset is on the grid");
 
     constexpr double jumpTolerance = 0.02;
 
     float rawOr (const std::atomic<float>* raw, float fallback) noexcept
     {
         return raw != nullptr ? raw->load (std::memory_order_relaxed) : fallback;
+    }
+
+    bool switchOr (const std::atomic<float>* raw, bool fallback) noexcept
+    {
+        return raw != nullptr ? raw->load (std::memory_order_relaxed) > 0.5f : fallback;
     }
 
     enum class MidiKind
@@ -55,7 +61,7 @@ struct TavelikAudioProcessor::BlockContext
     EngineSettings& settings;
     int numSamples = 0;
     int triggerMode = 0;
-    double bpm = 126.0;
+    double bpm = parameterDefaults::tempo;
     bool playing = false;
     double ppq = 0.0;
     double beatsPerSample = 0.0;
@@ -73,7 +79,7 @@ void TavelikAudioProcessor::detectAudioTriggers (const juce::AudioBuffer<float>&
     if (triggerMode != 2 || inputChannels < 1)
         return;
 
-    const float threshold = std::pow (10.0f, 0.05f * rawOr (rawParams.trigThresh, -24.0f));
+    const float threshold = std::pow (10.0f, 0.05f * rawOr (rawParams.trigThresh, parameterDefaults::triggerThreshold));
     const double sampleRate = activeEngine->getSampleRate();
     const float release = std::exp (-1.0f / ((float) sampleRate * 0.03f));
     const int channels = std::min ({ buffer.getNumChannels(), inputChannels, 2 });
@@ -114,7 +120,7 @@ void TavelikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     juce::ScopedNoDenormals noDenormals;
 
     const int numSamples = buffer.getNumSamples();
-    const int triggerMode = (int) rawOr (rawParams.trigMode, 0.0f);
+    const int triggerMode = (int) rawOr (rawParams.trigMode, (float) parameterDefaults::triggerMode);
 
     detectAudioTriggers (buffer, triggerMode);
 
@@ -123,7 +129,7 @@ void TavelikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     // Play head: without a playing transport that reports a song position the build counts
     // as stopped and runs on its own tempo.
-    double bpm = rawOr (rawParams.tempo, 126.0f);
+    double bpm = rawOr (rawParams.tempo, parameterDefaults::tempo);
     bool playing = false;
     double ppq = 0.0;
 
@@ -167,10 +173,10 @@ void TavelikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     wasPlaying = playing;
     expectedPpq = ppq + numSamples * beatsPerSample;
 
-    const int offsetIndex = juce::jlimit (0, (int) gridOffsetBeats.size() - 1, (int) rawOr (rawParams.offset, 11.0f));
+    const int offsetIndex = juce::jlimit (0, (int) gridOffsetBeats.size() - 1, (int) rawOr (rawParams.offset, (float) parameterDefaults::offset));
 
-    const bool preview = rawOr (rawParams.preview, 0.0f) > 0.5f;
-    const int pattern = (int) rawOr (rawParams.pattern, 0.0f);
+    const bool preview = switchOr (rawParams.preview, parameterDefaults::preview);
+    const int pattern = (int) rawOr (rawParams.pattern, (float) parameterDefaults::pattern);
 
     if (preview && (! previewWasOn || (! playing && pattern != lastPatternIndex)))
         freeRunBeat = 0.0;
@@ -178,7 +184,7 @@ void TavelikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     previewWasOn = preview;
     lastPatternIndex = pattern;
 
-    const bool buildOn = rawOr (rawParams.buildOn, 0.0f) > 0.5f;
+    const bool buildOn = switchOr (rawParams.buildOn, parameterDefaults::buildOn);
 
     if (buildOn && ! lastBuildOn)
     {

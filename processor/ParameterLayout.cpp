@@ -171,9 +171,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout TavelikAudioProcessor::creat
 
     params.push_back (makeUnitParam ("transition", "BOMBER", 0.0f));
     params.push_back (makeUnitParam ("dryWet", "Dry/Wet", 1.0f));
-    params.push_back (makeChoiceParam ("pattern", "Pattern", patternNames(), 0));
+    params.push_back (makeChoiceParam ("pattern", "Pattern", patternNames(), parameterDefaults::pattern));
     params.push_back (makeChoiceParam ("length", "Length", lengthNames(), 3));
-    params.push_back (makeChoiceParam ("offset", "Grid Offset", offsetNames(), 11));
+    params.push_back (makeChoiceParam ("offset", "Grid Offset", offsetNames(), parameterDefaults::offset));
     params.push_back (makeChoiceParam ("macroMode", "Line Source", { "Drawn Line", "Host Automation" }, 0));
     params.push_back (makeUnitParam ("build", "Host Build", 0.0f));
     params.push_back (std::make_unique<Float> (versionedId ("pitch"), "Bend Range",
@@ -191,9 +191,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout TavelikAudioProcessor::creat
     params.push_back (makeBoolParam ("gapTail", "Drop Gap Tail", false));
     params.push_back (makeBoolParam ("midiOnly", "MIDI Only", false));
     params.push_back (makeDbParam ("out", "Output", -24.0f, 6.0f, 0.0f));
-    params.push_back (makeBoolParam ("preview", "Preview", false));
+    params.push_back (makeBoolParam ("preview", "Preview", parameterDefaults::preview));
     params.push_back (std::make_unique<Float> (versionedId ("tempo"), "Tempo (no host)",
-                                               Range (60.0f, 200.0f, 0.01f, 1.0f), 126.0f, labelled ("BPM")));
+                                               Range (60.0f, 200.0f, 0.01f, 1.0f), parameterDefaults::tempo, labelled ("BPM")));
 
     addSlotParameters (params);
 
@@ -270,11 +270,13 @@ juce::AudioProcessorValueTreeState::ParameterLayout TavelikAudioProcessor::creat
                                                                                         "When Build On is switched on" },
                                                                     0));
     params.push_back (std::make_unique<juce::AudioParameterInt> (versionedId ("startBar"), "Start Bar", 1, 999, 1));
-    params.push_back (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "buildOn" }, "Build On", false));
+    params.push_back (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "buildOn" }, "Build On",
+                                                                  parameterDefaults::buildOn));
 
     params.push_back (makeChoiceParam ("trigMode", "Trigger",
-                                       { "Synced (song position)", "MIDI Trigger", "Audio Trigger (sidechain)" }, 0));
-    params.push_back (makeDbParam ("trigThresh", "Audio Trigger Threshold", -60.0f, 0.0f, -24.0f));
+                                       { "Synced (song position)", "MIDI Trigger", "Audio Trigger (sidechain)" },
+                                       parameterDefaults::triggerMode));
+    params.push_back (makeDbParam ("trigThresh", "Audio Trigger Threshold", -60.0f, 0.0f, parameterDefaults::triggerThreshold));
 
     // A new build sweeps only the high-pass filter and the reverb.
     static constexpr bool bomberOnDefaults[] = { false, true, false, true, false, false, false, false };

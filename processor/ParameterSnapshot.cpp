@@ -3,7 +3,10 @@
 
 #include "processor/PluginProcessor.h"
 
+#include "edition/Edition.h"
 #include "processor/ChoiceLists.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -34,7 +37,14 @@ namespace
 
 void RawParams::bind (juce::AudioProcessorValueTreeState& tree)
 {
-    const auto find = [&tree] (const juce::String& id) { return tree.getRawParameterValue (id); };
+    // A misspelt ID would leave its value at the fallback for good, without a word.
+    const auto find = [&tree] (const juce::String& id) {
+        auto* raw = tree.getRawParameterValue (id);
+        jassert (raw != nullptr
+                 || std::any_of (edition::optionalParameterIds.begin(), edition::optionalParameterIds.end(),
+                                 [&id] (const char* optional) { return id == optional; }));
+        return raw;
+    };
 
     pattern = find ("pattern");
     length = find ("length");

@@ -42,7 +42,9 @@ struct CapturedNote
 
 /** Raw values of the parameters that the block processing and the settings snapshot read,
     looked up once at construction so that nothing on the audio thread searches by ID.
-    A pointer is null when the layout has no such ID. */
+    Binding asserts on an ID that the layout does not have, unless the edition lists it in
+    edition::optionalParameterIds; such a pointer stays null and its readers fall back on the
+    layout's default. */
 struct RawParams
 {
     using Raw = std::atomic<float>*;
@@ -407,7 +409,7 @@ public:
     juce::AudioFormatManager formatManager;
 
     // Published for the editor
-    std::atomic<double> currentBpm { 126.0 };
+    std::atomic<double> currentBpm { parameterDefaults::tempo };
     std::atomic<double> buildPosition { 0.0 };
     std::atomic<double> hostBeat { 0.0 };
     std::atomic<float> buildValue { 0.0f };

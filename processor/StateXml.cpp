@@ -502,7 +502,7 @@ void TavelikAudioProcessor::restoreStateXml (const juce::XmlElement& source, boo
                 continue;
 
             const auto old = (int) std::lround (juce::jlimit (-1.0e6, 1.0e6, leadingNumber (child->getStringAttribute ("value", "0"))));
-            child->setAttribute ("value", old > 0 ? old + 11 : 11);
+            child->setAttribute ("value", parameterDefaults::offset + std::max (old, 0));
         }
     }
 
