@@ -188,7 +188,8 @@ public:
     void mergeLockedSections (const juce::XmlElement& saved);
     static juce::StringArray lockSectionNames();
 
-    void listUserPresetFiles (const juce::File& folder, const juce::String& category);
+    /** Adds the preset files directly in folder to library, in the given category. */
+    static void listUserPresetFiles (std::vector<PresetEntry>& library, const juce::File& folder, const juce::String& category);
     juce::StringArray presetCategories() const;
     juce::String currentPresetName() const;
     juce::String currentPresetCategory() const;
@@ -377,22 +378,24 @@ public:
     std::array<LaneLfoRefs, numLanes> laneLfoRefs;
 
     // Lanes, shapes and sequence: written value by value on the message thread, copied
-    // by the audio thread each block without a lock.
+    // by the audio thread each block without a lock. The plain values the state carries are
+    // atomic too: a host may take the state from a thread of its own.
     std::array<std::array<std::atomic<float>, laneSize>, numLanes> laneValues;
     std::array<std::atomic<bool>, numLanes> laneCustom;
     std::array<std::vector<CurvePoint>, numLanes> laneCurvePoints;
     std::array<bool, numLanes> lanePointsValid {};
     std::array<int, numLanes> laneShapeId {};
-    int buildShapeId = 1;
+    std::atomic<int> buildShapeId { 1 };
     int patternBeforeRateLane = 1;
     std::array<std::atomic<int>, numSeqSteps> sequenceSteps;
-    int seqPatternIndex = 0;
-    int midiMelodyIndex = 0;
+    std::atomic<int> seqPatternIndex { 0 };
+    std::atomic<int> midiMelodyIndex { 0 };
     std::array<std::array<std::atomic<float>, shapeSize>, numShapes> sidechainShapes;
-    int currentSidechainPreset = 0;
+    std::atomic<int> currentSidechainPreset { 0 };
     LaneTables blockLaneTables;
 
-    // Engines and the objects published to them under the pattern lock
+    // Engines and the objects published to them under the pattern lock. The message thread
+    // publishes and reads them as they are; any other thread copies them under the lock.
     BuildEngine engineA, engineB;
     BuildEngine* activeEngine = &engineA;
     BuildEngine* tailEngine = &engineB;
@@ -405,7 +408,7 @@ public:
     std::array<std::shared_ptr<tvx::SampleData>, numSlots> slotSamples;
     std::array<juce::String, numSlots> slotReferences; // written under slotReferencesLock
     mutable juce::CriticalSection slotReferencesLock;
-    int layerCount = 1;
+    std::atomic<int> layerCount { 1 };
     juce::AudioFormatManager formatManager;
 
     // Published for the editor
@@ -459,15 +462,16 @@ public:
     std::atomic<int> lanesChangeCount { 0 };
 
     // Editor-side settings that outlive an editor window
-    int themeIndex = 0;
+    std::atomic<int> themeIndex { 0 }; // stored with the state
     int selectedLane = 0;
     int selectedSlot = 0;
     std::array<int, EngineSettings::numChopRows> chopPaintActions { 2, 5, 7, 8, 10 };
 
-    // Presets, locks and undo
+    // Presets, locks and undo. The library is swapped in whole under the pattern lock, so that
+    // the state can name the current entry from any thread.
     std::vector<PresetEntry> presetLibrary;
-    int currentPresetIndex = 1;
-    std::array<bool, numLockGroups> presetLocks {};
+    std::atomic<int> currentPresetIndex { 1 };
+    std::array<std::atomic<bool>, numLockGroups> presetLocks {};
     std::vector<juce::String> undoStack, redoStack;
     juce::String undoCurrent;
     juce::String cleanState;
