@@ -33,13 +33,6 @@ namespace
         static constexpr int roundsPerPresetSave = 16;
     };
 
-    struct HostSetup
-    {
-        static constexpr double sampleRate = 48000.0;
-        static constexpr int blockSize = 256;
-        static constexpr double bpm = 128.0;
-    };
-
     void playNotes (int block, juce::AudioBuffer<float>&, juce::MidiBuffer& midi)
     {
         if (block % 16 == 0)
@@ -103,11 +96,11 @@ TEST (StateThreads, stateTakenFromAHostThreadWhileTheMessageThreadChangesItResto
     std::vector<std::shared_ptr<tvx::SampleData>> sounds;
 
     for (const auto kind : { 0, 17, 53 })
-        sounds.push_back (renderBuiltinSound (kind, HostSetup::sampleRate));
+        sounds.push_back (renderBuiltinSound (kind, testing_support::HostAudioThread::Setup {}.sampleRate));
 
     ASSERT_TRUE (std::none_of (sounds.begin(), sounds.end(), [] (const auto& s) { return s == nullptr; }));
 
-    testing_support::HostAudioThread audio (*processor, { HostSetup::sampleRate, HostSetup::blockSize, HostSetup::bpm }, playNotes);
+    testing_support::HostAudioThread audio (*processor, {}, playNotes);
     std::atomic<bool> stop { false };
     StateTally states;
     std::thread host ([&] { takeStates (*processor, stop, states); });
