@@ -268,7 +268,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout TavelikAudioProcessor::creat
                                                                     juce::StringArray { "Loop (every N bars)",
                                                                                         "Once from Start Bar",
                                                                                         "When Build On is switched on" },
-                                                                    0));
+                                                                    parameterDefaults::fxMode));
     params.push_back (std::make_unique<juce::AudioParameterInt> (versionedId ("startBar"), "Start Bar", 1, 999, 1));
     params.push_back (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "buildOn" }, "Build On",
                                                                   parameterDefaults::buildOn));

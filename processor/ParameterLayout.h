@@ -17,6 +17,7 @@ namespace parameterDefaults
     static constexpr float triggerThreshold = -24.0f; // "trigThresh", dB
     static constexpr bool preview = false;            // "preview"
     static constexpr bool buildOn = false;            // "buildOn"
+    static constexpr int fxMode = 0;                  // "fxMode": "Loop (every N bars)"
 }
 
 /** The parameter ID of one slot field: slot 0 keeps "smpStart", "smpLength" and "reverse"

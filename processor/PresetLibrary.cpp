@@ -154,6 +154,7 @@ bool TavelikAudioProcessor::loadPreset (int index)
 
     const auto entry = presetLibrary[(size_t) index];
     const auto old = stateXml (false);
+    const int patternBefore = rawParams.pattern != nullptr ? (int) rawParams.pattern->load() : 0;
 
     if (entry.kind == PresetEntry::initKind)
     {
@@ -183,6 +184,10 @@ bool TavelikAudioProcessor::loadPreset (int index)
     presetStatusText = {};
     currentPresetIndex = index;
     mergeLockedSections (*old);
+
+    if (edition::presetsKeepTrackGate && entry.kind != PresetEntry::initKind && patternBefore == hitTables::lfoPattern)
+        setParameterById ("pattern", (float) hitTables::lfoPattern);
+
     rememberCleanState();
     stateChangeCount.fetch_add (1);
     return true;
@@ -352,7 +357,7 @@ void TavelikAudioProcessor::resetToInit()
     for (const auto* id : { "compOn", "scOn", "masterOn", "dropGap", "tapeStop", "endFill", "lfoDepth", "glitch", "seqOn", "mod1On", "mod2On", "mod3On" })
         setParameterById (id, 0.0f);
 
-    setParameterById ("pattern", 24.0f);
+    setParameterById ("pattern", (float) edition::initPattern);
 
     for (int lane = 0; lane < numLanes; ++lane)
     {

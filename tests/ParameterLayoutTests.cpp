@@ -568,7 +568,8 @@ TEST_F (ParameterLayout, FallbacksOutsideTheLayoutAreItsDefaults)
                     { "trigMode", (float) parameterDefaults::triggerMode },
                     { "trigThresh", parameterDefaults::triggerThreshold },
                     { "preview", parameterDefaults::preview ? 1.0f : 0.0f },
-                    { "buildOn", parameterDefaults::buildOn ? 1.0f : 0.0f } };
+                    { "buildOn", parameterDefaults::buildOn ? 1.0f : 0.0f },
+                    { "fxMode", (float) parameterDefaults::fxMode } };
 
     for (const auto& fallback : fallbacks)
     {

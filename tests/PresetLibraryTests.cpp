@@ -115,7 +115,7 @@ TEST (PresetLibrary, initKeepsThePerformanceAndResetsTheSound)
     EXPECT_FLOAT_EQ (param (*p, "tempo"), 99.0f);
     EXPECT_FLOAT_EQ (param (*p, "length"), 1.0f);
     EXPECT_FLOAT_EQ (param (*p, "s2Level"), 0.3f);
-    EXPECT_FLOAT_EQ (param (*p, "pattern"), 24.0f);
+    EXPECT_FLOAT_EQ (param (*p, "pattern"), edition::isEffect ? 12.0f : 24.0f);
     EXPECT_FLOAT_EQ (param (*p, "compOn"), 0.0f);
     EXPECT_EQ (p->themeIndex, 4);
     EXPECT_EQ (p->currentPresetName(), "INIT");

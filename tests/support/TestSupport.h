@@ -20,6 +20,10 @@ namespace testing_support
     /** Gives a processor neutral lanes with the Dry/Wet Line off, so that a test hears its
         parameters and voices and not the sweeps of whatever preset the processor started with. */
     void setNeutralLanes (TavelikAudioProcessor& processor);
+
+    /** A 220 Hz sine at half scale in every channel, its phase continued from firstSample: a
+        track for the effect's input, one block after another. */
+    void fillWithTone (juce::AudioBuffer<float>& buffer, juce::int64 firstSample, double sampleRate);
 }
 
 namespace testing_support

@@ -1,0 +1,384 @@
+// quenzel_snapshot <folder>: renders the editor's pictures in every theme into PNG files
+// (<picture>-<theme>.png), for a person to look at after a change to the editor. Each picture
+// is one function in the table at the end; a new page adds its own.
+
+#include "editor/Binding.h"
+#include "editor/DjAnimation.h"
+#include "editor/DragOutButton.h"
+#include "editor/Look.h"
+#include "editor/PresetBar.h"
+#include "editor/pages/PointLineEditor.h"
+#include "processor/PluginProcessor.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace
+{
+    /** The look's widgets and drawing functions side by side: knobs in their four states,
+        bars, panels, buttons, a choice box, the text faces, the colour tables and the point
+        editor. */
+    class LookGallery final : public juce::Component
+    {
+    public:
+        explicit LookGallery (TavelikAudioProcessor& processor)
+        {
+            auto& tree = processor.apvts;
+            const char* knobIds[] = { "hp", "reverb", "pitchAmt", "lp", "delay" };
+            const char* captions[] = { "HP Sweep", "Reverb", "Pitch", "LP Open", "Echo" };
+            const int lanes[] = { 2, 4, 1, 3, 5 };
+
+            for (size_t i = 0; i < knobs.size(); ++i)
+            {
+                ui::addKnob (*this, knobs[i], tree, knobIds[i], captions[i], lanes[i]);
+                ui::percentText (knobs[i].knob, 1.0f, "%");
+            }
+
+            knobs[0].knob.setValue (0.62);
+            knobs[1].knob.setValue (0.35);
+            knobs[1].knob.getProperties().set ("live", 0.2);
+            knobs[2].knob.setValue (0.5);
+            knobs[2].knob.getProperties().set ("live", 0.8);
+            knobs[2].knob.getProperties().set ("liveBipolar", true);
+            knobs[3].knob.setValue (0.8);
+            knobs[3].knob.getProperties().set ("off", true);
+            ui::updateKnobLabel (knobs[0], 2, true);
+            ui::updateKnobLabel (knobs[3], 2, true);
+
+            const float barValues[] = { 0.0f, 0.35f, 0.7f, 1.0f };
+
+            for (size_t i = 0; i < bars.size(); ++i)
+            {
+                ui::styleAsBar (bars[i], juce::Colour (0x733fd1ff));
+                bars[i].setRange (0.0, 1.0);
+                bars[i].setValue (barValues[i]);
+                ui::percentText (bars[i], i == 0 ? 24.0f : 1.0f, i == 0 ? "st" : "%");
+                addAndMakeVisible (bars[i]);
+            }
+
+            button.setButtonText ("SAVE");
+            onButton.setButtonText ("LOCK");
+            onButton.setClickingTogglesState (true);
+            onButton.setToggleState (true, juce::dontSendNotification);
+            toggle.setButtonText ("Preview (no DAW)");
+            toggle.setToggleState (true, juce::dontSendNotification);
+            ui::bindComboBox (*this, combo, tree, "Reverb Type", { "Room", "Hall", "Plate" }, nullptr);
+            combo.box.setSelectedId (2, juce::dontSendNotification);
+
+            for (auto* c : std::initializer_list<juce::Component*> { &button, &onButton, &toggle })
+                addAndMakeVisible (c);
+
+            line = { { 0.0f, 0.1f, 0.0f }, { 0.3f, 0.7f, 0.6f }, { 0.55f, 0.35f, -0.5f }, { 1.0f, 0.95f, 0.0f } };
+            pointEditor.getPoints = [this] { return line; };
+            pointEditor.setPoints = [this] (const std::vector<CurvePoint>& points) { line = points; };
+        }
+
+        void resized() override
+        {
+            const auto knobArea = ui::panelContentArea (knobPanel).withTrimmedTop (4);
+
+            for (size_t i = 0; i < knobs.size(); ++i)
+                ui::placeKnob (knobs[i], { knobArea.getX() + 92 * (int) i, knobArea.getY(), 92, 142 });
+
+            auto barArea = ui::panelContentArea (barPanel).withTrimmedTop (6);
+
+            for (auto& bar : bars)
+                bar.setBounds (barArea.removeFromTop (30).withWidth (160).reduced (0, 2));
+
+            auto widgets = ui::panelContentArea (widgetPanel).withTrimmedTop (6);
+            auto row = widgets.removeFromTop (30);
+            button.setBounds (row.removeFromLeft (90));
+            row.removeFromLeft (10);
+            onButton.setBounds (row.removeFromLeft (90));
+            widgets.removeFromTop (10);
+            toggle.setBounds (widgets.removeFromTop (26).withWidth (200));
+            widgets.removeFromTop (8);
+            combo.label.setBounds (widgets.removeFromTop (18).withWidth (200));
+            combo.box.setBounds (widgets.removeFromTop (28).withWidth (200));
+        }
+
+        void paint (juce::Graphics& g) override
+        {
+            const auto& theme = ui::currentTheme();
+            g.fillAll (theme.bg);
+
+            g.setColour (juce::Colours::white);
+            g.setFont (ui::headlineFont (17.0f));
+            g.drawText ("QUENZEL", 18, 16, 300, 26, juce::Justification::centredLeft);
+            g.setColour (theme.dimText);
+            g.setFont (ui::bodyFont (12.0f, juce::Font::bold));
+            g.drawText ("Look gallery - theme " + theme.name, 200, 16, 400, 26, juce::Justification::centredLeft);
+
+            ui::drawPanel (g, knobPanel, "KNOBS", theme.accent, "plain, live, bipolar live, off, plain");
+            ui::drawPanel (g, barPanel, "BARS", juce::Colour (0xff3fd1ff), "0, 35 %, 70 %, 100 %");
+            ui::drawPanel (g, widgetPanel, "BUTTONS", theme.accent, {});
+            ui::drawPanel (g, textPanel, "TEXT", theme.accent, "body plain, body bold, condensed, headline");
+            ui::drawPanel (g, colourPanel, "COLOURS", theme.accent, "lanes, chop actions, bands");
+            ui::drawPanel (g, linePanel, "POINT EDITOR", ui::laneColour (13), "a line with its points and bend handles");
+            ui::drawPanel (g, narrowPanel, "A TITLE TOO LONG FOR ITS PANEL", theme.accent, "never shown");
+
+            paintText (g, ui::panelContentArea (textPanel));
+            paintColours (g, ui::panelContentArea (colourPanel));
+            paintLine (g, ui::panelContentArea (linePanel).toFloat().reduced (8.0f));
+        }
+
+    private:
+        void paintText (juce::Graphics& g, juce::Rectangle<int> area)
+        {
+            const auto& theme = ui::currentTheme();
+            const auto sample = juce::String::fromUTF8 ("Build-up 126 BPM \xc2\xb1"
+                                                        "12 st \xe2\x80\xa2 Hall 70%");
+            const std::pair<juce::Font, juce::String> rows[] = {
+                { ui::bodyFont (14.0f), sample },
+                { ui::bodyFont (14.0f, juce::Font::bold), sample },
+                { ui::condensedFont (22.0f), "DRAG BUILD TO DAW" },
+                { ui::headlineFont (17.0f), "QUENZEL" },
+                { juce::Font ("Avenir Next", 13.0f, juce::Font::bold), "Named by family: Avenir Next bold" },
+            };
+
+            for (const auto& [font, text] : rows)
+            {
+                g.setColour (juce::Colour (0xffe8ecf2));
+                g.setFont (font);
+                g.drawText (text, area.removeFromTop (28), juce::Justification::centredLeft);
+            }
+
+            auto arrows = area.removeFromTop (24);
+            g.setColour (theme.dimText);
+            g.setFont (ui::bodyFont (9.5f));
+            g.drawText ("preset list", arrows.removeFromLeft (60), juce::Justification::centredLeft);
+            ui::drawArrowGlyph (g, ui::ArrowGlyph::down, arrows.removeFromLeft (12).toFloat(), 9.5f, juce::Justification::centred);
+            g.setFont (ui::bodyFont (9.0f, juce::Font::bold));
+            g.drawText ("REPEAT 1/16", arrows.withTrimmedLeft (20).removeFromLeft (64), juce::Justification::centredLeft);
+            ui::drawArrowGlyph (g, ui::ArrowGlyph::right, arrows.withTrimmedLeft (84).removeFromLeft (10).toFloat(), 9.0f, juce::Justification::centredLeft);
+        }
+
+        void paintColours (juce::Graphics& g, juce::Rectangle<int> area)
+        {
+            const auto swatches = [&g] (juce::Rectangle<int> row, int count, juce::Colour (*colour) (int)) {
+                for (int i = 0; i < count; ++i)
+                {
+                    g.setColour (colour (i));
+                    g.fillRoundedRectangle (row.removeFromLeft (26).reduced (2).toFloat(), 3.0f);
+                }
+            };
+
+            swatches (area.removeFromTop (26), 15, ui::laneColour);
+            swatches (area.removeFromTop (26), 13, ui::chopActionColour);
+            swatches (area.removeFromTop (26), 3, ui::bandColour);
+        }
+
+        void paintLine (juce::Graphics& g, juce::Rectangle<float> area)
+        {
+            const auto colour = ui::laneColour (13);
+            juce::Path path;
+
+            for (int i = 0; i <= 400; ++i)
+            {
+                const auto x = (float) i / 400.0f;
+                size_t s = 0;
+
+                while (s + 2 < line.size() && line[s + 1].x < x)
+                    ++s;
+
+                const auto& a = line[s];
+                const auto& b = line[s + 1];
+                const auto t = b.x > a.x ? juce::jlimit (0.0f, 1.0f, (x - a.x) / (b.x - a.x)) : 0.0f;
+                const juce::Point<float> p { area.getX() + x * area.getWidth(), area.getBottom() - segmentValue (a.y, b.y, a.bend, t) * area.getHeight() };
+
+                if (i == 0)
+                    path.startNewSubPath (p);
+                else
+                    path.lineTo (p);
+            }
+
+            g.setColour (colour);
+            g.strokePath (path, juce::PathStrokeType (2.0f));
+            pointEditor.paint (g, area, colour);
+        }
+
+        juce::Rectangle<int> knobPanel { 16, 58, 500, 200 }, barPanel { 532, 58, 200, 200 },
+            widgetPanel { 748, 58, 300, 200 }, narrowPanel { 1064, 58, 120, 60 }, textPanel { 16, 274, 500, 230 },
+            colourPanel { 532, 274, 420, 130 }, linePanel { 16, 520, 700, 260 };
+
+        std::array<ui::LabeledKnob, 5> knobs;
+        std::array<juce::Slider, 4> bars;
+        juce::TextButton button, onButton;
+        juce::ToggleButton toggle;
+        ui::LabeledCombo combo;
+        std::vector<CurvePoint> line;
+        PointLineEditor pointEditor;
+    };
+
+    juce::Image lookGallery (TavelikAudioProcessor& processor, ui::Look& look)
+    {
+        LookGallery gallery (processor);
+        gallery.setLookAndFeel (&look);
+        gallery.setSize (1280, 800);
+        auto image = gallery.createComponentSnapshot (gallery.getLocalBounds(), true, 1.0f);
+        gallery.setLookAndFeel (nullptr);
+        return image;
+    }
+
+    /** A component on the window's background at the size the window gives it. */
+    juce::Image snapshotOf (juce::Component& component, ui::Look& look, int width, int height)
+    {
+        juce::Component backdrop;
+        backdrop.setLookAndFeel (&look);
+        backdrop.setSize (width + 32, height + 32);
+        backdrop.addAndMakeVisible (component);
+        component.setBounds (16, 16, width, height);
+
+        juce::Image image (juce::Image::ARGB, backdrop.getWidth(), backdrop.getHeight(), true);
+        {
+            juce::Graphics g (image);
+            g.fillAll (ui::currentTheme().bg);
+            backdrop.paintEntireComponent (g, true);
+        }
+
+        backdrop.removeChildComponent (&component);
+        backdrop.setLookAndFeel (nullptr);
+        return image;
+    }
+
+    /** The preset bar at its widest (600 px, with the category line) and at the default
+        window's 334 px, once clean on a factory preset and once changed with a lock set. */
+    juce::Image presetBars (TavelikAudioProcessor& processor, ui::Look& look)
+    {
+        const int savedIndex = processor.currentPresetIndex;
+        std::array<bool, TavelikAudioProcessor::numLockGroups> savedLocks {};
+        std::copy (processor.presetLocks.begin(), processor.presetLocks.end(), savedLocks.begin());
+        PresetBar bar (processor);
+        juce::Image image (juce::Image::ARGB, 632, 4 * 74, true);
+        juce::Graphics g (image);
+        g.fillAll (ui::currentTheme().bg);
+        int y = 0;
+
+        for (const bool edited : { false, true })
+        {
+            processor.currentPresetIndex = edited ? 0 : 1;
+            processor.presetLocks[0] = edited;
+
+            // An edit, taken back once the bar has seen it.
+            const auto hp = processor.apvts.getRawParameterValue ("hp")->load();
+            processor.setParameterById ("hp", edited ? (hp > 0.5f ? 0.1f : 0.9f) : hp);
+            bar.refreshPresetBar();
+            processor.setParameterById ("hp", hp);
+
+            for (const int width : { 600, 334 })
+            {
+                g.drawImageAt (snapshotOf (bar, look, width, 42), 0, y);
+                y += 74;
+            }
+        }
+
+        processor.currentPresetIndex = savedIndex;
+        std::copy (savedLocks.begin(), savedLocks.end(), processor.presetLocks.begin());
+        return image;
+    }
+
+    /** The energy animation at energy 0, 0.5 and 1, on the beat and half a beat later. */
+    juce::Image energyAnimation (TavelikAudioProcessor&, ui::Look& look)
+    {
+        juce::Image image (juce::Image::ARGB, 3 * 252, 2 * 222, true);
+        juce::Graphics g (image);
+        g.fillAll (ui::currentTheme().bg);
+
+        for (int row = 0; row < 2; ++row)
+            for (int column = 0; column < 3; ++column)
+            {
+                DjAnimation animation;
+                animation.advance (0.5f * (float) column, 0.0, true, 1.0);
+                animation.advance (0.5f * (float) column, 4.0 + 0.5 * row, true, 0.2);
+                g.drawImageAt (snapshotOf (animation, look, 220, 190), column * 252, row * 222);
+            }
+
+        return image;
+    }
+
+    /** The drag-out tile with its hint and with the status after a click. */
+    juce::Image dragOutTile (TavelikAudioProcessor& processor, ui::Look& look)
+    {
+        juce::Image image (juce::Image::ARGB, 2 * 232, 150, true);
+        juce::Graphics g (image);
+        g.fillAll (ui::currentTheme().bg);
+        DragOutButton tile (processor);
+        g.drawImageAt (snapshotOf (tile, look, 200, 118), 0, 0);
+        tile.setMessage ("saved: Snare - Classic Snare Roll - 126.0 BPM - 8 bar.wav");
+        g.drawImageAt (snapshotOf (tile, look, 200, 118), 232, 0);
+        return image;
+    }
+
+    struct Picture
+    {
+        const char* name;
+        std::function<juce::Image (TavelikAudioProcessor&, ui::Look&)> render;
+    };
+
+    const std::vector<Picture>& pictures()
+    {
+        static const std::vector<Picture> table { { "look", lookGallery },
+                                                  { "preset-bar", presetBars },
+                                                  { "energy", energyAnimation },
+                                                  { "drag-out", dragOutTile } };
+        return table;
+    }
+
+    bool writePng (const juce::Image& image, const juce::File& file)
+    {
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat png;
+        return out.openedOk() && png.writeImageToStream (image, out);
+    }
+}
+
+int main (int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::fprintf (stderr, "usage: quenzel_snapshot <folder>\n");
+        return 2;
+    }
+
+    juce::ScopedJuceInitialiser_GUI framework;
+    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[1]));
+
+    if (! folder.createDirectory())
+    {
+        std::fprintf (stderr, "cannot make the folder %s\n", folder.getFullPathName().toRawUTF8());
+        return 1;
+    }
+
+    int failures = 0;
+    {
+        auto processor = std::make_unique<TavelikAudioProcessor>();
+        ui::Look look;
+
+        for (int theme = 0; theme < ui::numThemes; ++theme)
+        {
+            ui::setTheme (theme);
+            look.applyThemeColours();
+
+            for (const auto& picture : pictures())
+            {
+                const auto file = folder.getChildFile (juce::String (picture.name) + "-" + ui::currentTheme().name.toLowerCase() + ".png");
+
+                if (! writePng (picture.render (*processor, look), file))
+                {
+                    std::fprintf (stderr, "cannot write %s\n", file.getFullPathName().toRawUTF8());
+                    ++failures;
+                }
+            }
+        }
+    }
+
+    return failures == 0 ? 0 : 1;
+}
