@@ -174,7 +174,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout TavelikAudioProcessor::creat
     params.push_back (makeChoiceParam ("pattern", "Pattern", patternNames(), parameterDefaults::pattern));
     params.push_back (makeChoiceParam ("length", "Length", lengthNames(), 3));
     params.push_back (makeChoiceParam ("offset", "Grid Offset", offsetNames(), parameterDefaults::offset));
-    params.push_back (makeChoiceParam ("macroMode", "Line Source", { "Drawn Line", "Host Automation" }, 0));
+    params.push_back (makeChoiceParam ("macroMode", "Line Source", lineSourceNames(), 0));
     params.push_back (makeUnitParam ("build", "Host Build", 0.0f));
     params.push_back (std::make_unique<Float> (versionedId ("pitch"), "Bend Range",
                                                Range (1.0f, 48.0f, 1.0f, 1.0f), 12.0f, labelled ("st")));
@@ -265,17 +265,12 @@ juce::AudioProcessorValueTreeState::ParameterLayout TavelikAudioProcessor::creat
 
     // Unlike every other parameter, these two are made from a plain ID, so their version hint is 0.
     params.push_back (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "fxMode" }, "Build Runs",
-                                                                    juce::StringArray { "Loop (every N bars)",
-                                                                                        "Once from Start Bar",
-                                                                                        "When Build On is switched on" },
-                                                                    parameterDefaults::fxMode));
+                                                                    buildRunsNames(), parameterDefaults::fxMode));
     params.push_back (std::make_unique<juce::AudioParameterInt> (versionedId ("startBar"), "Start Bar", 1, 999, 1));
     params.push_back (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "buildOn" }, "Build On",
                                                                   parameterDefaults::buildOn));
 
-    params.push_back (makeChoiceParam ("trigMode", "Trigger",
-                                       { "Synced (song position)", "MIDI Trigger", "Audio Trigger (sidechain)" },
-                                       parameterDefaults::triggerMode));
+    params.push_back (makeChoiceParam ("trigMode", "Trigger", triggerModeNames(), parameterDefaults::triggerMode));
     params.push_back (makeDbParam ("trigThresh", "Audio Trigger Threshold", -60.0f, 0.0f, parameterDefaults::triggerThreshold));
 
     // A new build sweeps only the high-pass filter and the reverb.

@@ -197,8 +197,25 @@ void TavelikAudioProcessor::stepPreset (int delta)
 {
     const int n = (int) presetLibrary.size();
 
-    if (n > 0)
-        loadPreset ((n + currentPresetIndex + delta % n) % n);
+    if (n == 0)
+        return;
+
+    // A user file that no longer loads is stepped over, else "<" and ">" could never get past
+    // it: the current entry stays until a load succeeds. The first refusal's text is kept, so
+    // the user still hears why an entry was skipped.
+    juce::String firstRefusal;
+
+    for (int step = 1; step <= std::max (1, n - 1); ++step)
+    {
+        if (loadPreset (((currentPresetIndex + (delta % n) * step) % n + n) % n))
+            break;
+
+        if (firstRefusal.isEmpty())
+            firstRefusal = presetStatusText;
+    }
+
+    if (firstRefusal.isNotEmpty())
+        presetStatusText = firstRefusal;
 }
 
 void TavelikAudioProcessor::loadRandomPreset()

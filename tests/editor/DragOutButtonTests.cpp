@@ -57,8 +57,7 @@ namespace
                 processor->publishSampleData (slot, nullptr, {});
         }
 
-        RecordingActions desktop;
-        platform::ScopedActions scopedDesktop { desktop };
+        RecordedActions desktop;
         std::unique_ptr<TavelikAudioProcessor> processor = testing_support::makeProcessor();
         DragOutButton tile { *processor };
     };
@@ -74,7 +73,7 @@ TEST_F (DragOutFixture, aMoveOfFivePixelsIsAClickThatSavesAndReveals)
     EXPECT_EQ (tile.getMessage(), "saved: " + files[0].getFileName());
     ASSERT_EQ (desktop.revealed.size(), 1u);
     EXPECT_EQ (desktop.revealed[0], files[0]);
-    EXPECT_TRUE (desktop.dragged.empty());
+    EXPECT_TRUE (desktop.drags.empty());
 }
 
 TEST_F (DragOutFixture, aLongerMoveBouncesOnceAndDragsTheFileOut)
@@ -84,9 +83,9 @@ TEST_F (DragOutFixture, aLongerMoveBouncesOnceAndDragsTheFileOut)
     const auto files = bounces();
     ASSERT_EQ (files.size(), 1); // the release rendered nothing more
     EXPECT_EQ (tile.getMessage(), files[0].getFileName());
-    ASSERT_EQ (desktop.dragged.size(), 1u);
-    EXPECT_EQ (desktop.dragged[0], juce::StringArray (files[0].getFullPathName()));
-    EXPECT_EQ (desktop.dragSources[0], &tile);
+    ASSERT_EQ (desktop.drags.size(), 1u);
+    EXPECT_EQ (desktop.drags[0].files, juce::StringArray (files[0].getFullPathName()));
+    EXPECT_EQ (desktop.drags[0].source, &tile);
     EXPECT_TRUE (desktop.revealed.empty());
 
     // The next gesture starts afresh.
@@ -109,7 +108,7 @@ TEST_F (DragOutFixture, withNothingToPlayBothWaysAskForASample)
 
     EXPECT_TRUE (bounces().isEmpty());
     EXPECT_TRUE (desktop.revealed.empty());
-    EXPECT_TRUE (desktop.dragged.empty());
+    EXPECT_TRUE (desktop.drags.empty());
 }
 
 TEST_F (DragOutFixture, aBounceThatCannotBeWrittenSaysSoAndOffersNoFile)
@@ -127,7 +126,7 @@ TEST_F (DragOutFixture, aBounceThatCannotBeWrittenSaysSoAndOffersNoFile)
     }
 
     EXPECT_TRUE (desktop.revealed.empty());
-    EXPECT_TRUE (desktop.dragged.empty());
+    EXPECT_TRUE (desktop.drags.empty());
     EXPECT_EQ (bouncesPath.loadFileAsString(), "in the way");
 }
 

@@ -37,22 +37,26 @@ namespace editor_testing
         return image;
     }
 
-    /** Desktop actions that only record what they were asked; put in force with
-        platform::ScopedActions. */
-    struct RecordingActions final : platform::Actions
+    /** Desktop actions that are recorded instead of done, in force while it exists. */
+    struct RecordedActions final : platform::Actions
     {
+        struct Drag
+        {
+            juce::StringArray files;
+            juce::Component* source = nullptr;
+        };
+
         void reveal (const juce::File& fileOrFolder) override { revealed.push_back (fileOrFolder); }
 
         bool dragFilesOut (const juce::StringArray& files, juce::Component& source, std::function<void()>) override
         {
-            dragged.push_back (files);
-            dragSources.push_back (&source);
+            drags.push_back ({ files, &source });
             return true;
         }
 
         std::vector<juce::File> revealed;
-        std::vector<juce::StringArray> dragged;
-        std::vector<juce::Component*> dragSources;
+        std::vector<Drag> drags;
+        platform::ScopedActions inForce { *this };
     };
 
     /** Runs the message loop until done() holds or the time runs out; true when it held. */

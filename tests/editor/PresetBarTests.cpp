@@ -87,8 +87,7 @@ namespace
         }
 
         ui::PopupCapture popups;
-        RecordingActions desktop;
-        platform::ScopedActions scopedDesktop { desktop };
+        RecordedActions desktop;
         std::unique_ptr<TavelikAudioProcessor> processor = testing_support::makeProcessor();
         PresetBar bar { *processor };
         juce::TextButton dummy;
