@@ -22,6 +22,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -262,8 +263,9 @@ namespace
         window's 334 px, once clean on a factory preset and once changed with a lock set. */
     juce::Image presetBars (TavelikAudioProcessor& processor, ui::Look& look)
     {
-        const auto savedIndex = processor.currentPresetIndex;
-        const auto savedLocks = processor.presetLocks;
+        const int savedIndex = processor.currentPresetIndex;
+        std::array<bool, TavelikAudioProcessor::numLockGroups> savedLocks {};
+        std::copy (processor.presetLocks.begin(), processor.presetLocks.end(), savedLocks.begin());
         PresetBar bar (processor);
         juce::Image image (juce::Image::ARGB, 632, 4 * 74, true);
         juce::Graphics g (image);
@@ -289,7 +291,7 @@ namespace
         }
 
         processor.currentPresetIndex = savedIndex;
-        processor.presetLocks = savedLocks;
+        std::copy (savedLocks.begin(), savedLocks.end(), processor.presetLocks.begin());
         return image;
     }
 
@@ -619,7 +621,7 @@ namespace
     juce::Image fxPage (TavelikAudioProcessor& processor, ui::Look& look)
     {
         // The Colour box opens on the processor's theme: the one of the picture.
-        const auto savedTheme = std::exchange (processor.themeIndex, ui::currentThemeIndex());
+        const int savedTheme = processor.themeIndex.exchange (ui::currentThemeIndex());
         FxSetupPage page (processor);
         processor.themeIndex = savedTheme;
         page.compMeterDb = 5.0f;
