@@ -319,6 +319,30 @@ TEST (BlockProcessing, transportStopReleasesVoicesWithin8ms)
         ASSERT_EQ (out[(size_t) i], 0.0f) << i;
 }
 
+TEST (BlockProcessing, aTransportStopAtTheEndOfATapeStopStaysSilent)
+{
+    // A one-bar build whose last two beats are a tape stop, the transport stopped right at its
+    // end: the build does not come back in the voices the stop releases.
+    Host host (48000.0, 480);
+    host.processor->setParameterById ("pattern", 1.0f); // "Straight 1/16"
+    host.processor->setParameterById ("length", 0.0f);  // 1 bar: 96000 samples at 120 BPM
+    host.processor->setParameterById ("dropGap", 0.0f);
+    host.processor->setParameterById ("tapeStop", 2.0f); // "1/2": two beats
+    host.processor->publishSampleData (0, makeTone (200000), "test:tone");
+
+    host.playHead.playing = true;
+    const auto build = host.run (200);
+    const float peak = *std::max_element (build.begin(), build.end());
+    ASSERT_GT (peak, 0.1f);
+
+    // Past the look-ahead, which still holds the last of the tape's fade.
+    host.playHead.playing = false;
+    const auto stopped = host.run (100);
+
+    for (size_t i = (size_t) host.processor->getLatencySamples(); i < stopped.size(); ++i)
+        ASSERT_LT (std::abs (stopped[i]), 1.0e-4f * peak) << i;
+}
+
 TEST (BlockProcessing, aRetriggeredSineNeverStepsWhereItsVoicesEnd)
 {
     // A 440 Hz sine that stops at a quarter of a cycle past its 44th, hit every sixteenth for
