@@ -36,6 +36,12 @@ namespace
         return juce::jlimit (0.0, 1.0, std::min ((length - k) / edge, k / edge));
     }
 
+    /** A Tape Slow run's gain at sample k: its last fifth fades out. */
+    double tapeSlowFadeAt (int k, int length) noexcept
+    {
+        return std::min ((1.0 - (double) k / length) / tapeSlowFade, 1.0);
+    }
+
     /** A run of steps lasts their length in samples at the tempo, at least one sample. */
     int samplesForSteps (int steps, double beatsPerSample) noexcept
     {
@@ -397,6 +403,13 @@ void ChopStage::applyCaptureRows (const Chunk& chunk, const EngineSettings& sett
             tapeStopActive = false;
             const auto step = stepAt (t);
 
+            // A Tape Slow that runs down into the drop gap leaves silence behind, as the tape
+            // stop does, from the gain it had come down to, until the build plays on.
+            const auto endRun = [this] {
+                if (captureRun.action == chopActions::tapeSlow && captureRun.reachesGap)
+                    tapeGain = std::min (tapeGain, (float) tapeSlowFadeAt (captureRun.count, captureRun.length));
+            };
+
             if (step != captureRun.step)
             {
                 captureRun.step = step;
@@ -407,11 +420,12 @@ void ChopStage::applyCaptureRows (const Chunk& chunk, const EngineSettings& sett
 
                     if (action != captureRun.action || action == chopActions::none)
                     {
+                        endRun();
+                        const int steps = action != chopActions::none ? runSteps (chunk, settings, step, action, true) : 0;
                         captureRun.action = action;
                         captureRun.count = 0;
-                        captureRun.length = action != chopActions::none
-                                                ? samplesForSteps (runSteps (chunk, settings, step, action, true), chunk.beatsPerSample)
-                                                : 1;
+                        captureRun.length = steps > 0 ? samplesForSteps (steps, chunk.beatsPerSample) : 1;
+                        captureRun.reachesGap = steps > 0 && (double) (step + steps) * 0.25 >= chunk.gapStart - gapEpsilon;
                         captureRunStart = captureWrite;
                         tapeSlowHead = captureWrite;
                     }
@@ -419,6 +433,7 @@ void ChopStage::applyCaptureRows (const Chunk& chunk, const EngineSettings& sett
                 else if (captureRun.count >= captureRun.length)
                 {
                     // A stopped build starts nothing, but lets a run under way play to its end.
+                    endRun();
                     captureRun.action = chopActions::none;
                 }
             }
@@ -427,7 +442,10 @@ void ChopStage::applyCaptureRows (const Chunk& chunk, const EngineSettings& sett
             {
                 const int k = captureRun.count;
                 const int length = captureRun.length;
-                const double weight = edgeWeight (k, length, edge);
+
+                // A Tape Slow that runs down into the drop gap does not open again at its end.
+                const bool slowsIntoTheGap = captureRun.action == chopActions::tapeSlow && captureRun.reachesGap;
+                const double weight = slowsIntoTheGap ? juce::jlimit (0.0, 1.0, k / edge) : edgeWeight (k, length, edge);
                 captureRun.count = std::min (captureRun.count + 1, captureRun.length);
 
                 for (int c = 0; c < numChannels; ++c)
@@ -463,7 +481,7 @@ void ChopStage::applyCaptureRows (const Chunk& chunk, const EngineSettings& sett
                         }
 
                         case chopActions::tapeSlow:
-                            effect = readRing (c, tapeSlowHead) * std::min ((1.0 - (double) k / length) / tapeSlowFade, 1.0);
+                            effect = readRing (c, tapeSlowHead) * tapeSlowFadeAt (k, length);
                             break;
 
                         default:
@@ -477,14 +495,15 @@ void ChopStage::applyCaptureRows (const Chunk& chunk, const EngineSettings& sett
                     tapeSlowHead = advanceHead (tapeSlowHead, 1.0 - (double) k / length);
             }
 
-            // After a tape stop the silence holds while the build stands still, and lets go over
-            // a few milliseconds once it plays on (on the next pass, or after a restart).
+            // After a tape stop the silence holds in the gap and while the build stands still,
+            // and lets go over a few milliseconds once it plays on (on the next pass, or after
+            // a restart).
             if (tapeGain < 1.0f)
             {
                 for (int c = 0; c < numChannels; ++c)
                     *channels[c] *= tapeGain;
 
-                if (chunk.running)
+                if (chunk.running && t < chunk.gapStart)
                     tapeGain = std::min (tapeGain + tapeGainStep, 1.0f);
             }
         }

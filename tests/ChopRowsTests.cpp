@@ -507,6 +507,30 @@ TEST (ChopRows, ABuildThatStopsInItsTapeStopStaysSilentUntilItPlaysOn)
     EXPECT_EQ (resumed.back(), 0.5f);
 }
 
+TEST (ChopRows, ATapeSlowIntoTheDropGapLeavesSilenceBehind)
+{
+    // Tape Slow on the last two sixteenths before the half-beat gap of an 8-bar build (beats
+    // 31 to 31.5): the tape runs down into the gap and does not open again at its end.
+    ChopRig rig;
+    rig.pattern = patternOf ({ { 124, chopActions::tapeSlow }, { 125, chopActions::tapeSlow } });
+    rig.startBeat = 30.0;
+
+    std::vector<float> signal (2 * 24000, 0.5f); // beats 30 to 32
+    rig.process (false, true, signal, nullptr, 0, (int) signal.size());
+
+    const int gap = rig.firstSampleOfStep (126);
+    ASSERT_EQ (signal[(size_t) rig.firstSampleOfStep (124) - 1], 0.5f);
+
+    for (int n = gap; n < (int) signal.size(); ++n)
+        ASSERT_EQ (signal[(size_t) n], 0.0f) << n;
+
+    // Stopped there, the silence holds.
+    rig.running = false;
+    std::vector<float> stopped (4800, 0.5f);
+    rig.process (false, true, stopped, nullptr, 0, (int) stopped.size());
+    EXPECT_EQ (*std::max_element (stopped.begin(), stopped.end()), 0.0f);
+}
+
 TEST (ChopRows, TapeStopStartsFromTheLengthAndTheTapeStopFill)
 {
     struct Case
