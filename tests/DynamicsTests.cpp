@@ -336,11 +336,7 @@ TEST (Dynamics, aStoppedBuildsSidechainRunsOnButOpensNoFurtherThanAtTheStop)
 
         BuildEngine engine;
         engine.prepare (rate, 512);
-        auto tone = std::make_shared<tvx::SampleData>();
-        tone->sampleRate = rate;
-        tone->buffer.setSize (1, (int) rate * 4);
-        std::fill (tone->buffer.getWritePointer (0), tone->buffer.getWritePointer (0) + (int) rate * 4, 0.25f);
-        engine.setSample (0, tone);
+        engine.setSample (0, testing_support::steadyTone (rate, 4.0, 0.25f));
         engine.queueNoteOn (60, 1.0f);
 
         EngineSettings settings;

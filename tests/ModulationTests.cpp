@@ -627,11 +627,7 @@ TEST (GlobalLfo, aHeldBuildKeepsItsSyncedLfoRunningWhileItsLanesStandStill)
     // the build keeps the lanes where they are, but the tremolo goes on with the song.
     BuildEngine engine;
     engine.prepare (fs, 512);
-    auto tone = std::make_shared<tvx::SampleData>();
-    tone->sampleRate = fs;
-    tone->buffer.setSize (1, (int) fs * 4);
-    std::fill (tone->buffer.getWritePointer (0), tone->buffer.getWritePointer (0) + (int) fs * 4, 0.5f);
-    engine.setSample (0, tone);
+    engine.setSample (0, testing_support::steadyTone (fs, 4.0, 0.5f));
 
     auto settings = quietSettings();
     settings.slots[0].level = 1.0f;

@@ -20,6 +20,10 @@ namespace testing_support
     /** Gives a processor neutral lanes with the Dry/Wet Line off, so that a test hears its
         parameters and voices and not the sweeps of whatever preset the processor started with. */
     void setNeutralLanes (TavelikAudioProcessor& processor);
+
+    /** A mono sample that holds one level for the given seconds: a voice that shows each gain
+        applied after it as the level of the output. */
+    std::shared_ptr<tvx::SampleData> steadyTone (double sampleRate, double seconds, float level);
 }
 
 namespace testing_support
