@@ -1,3 +1,4 @@
+#include "BenchSupport.h"
 #include "engine/BuildEngine.h"
 
 #include <benchmark/benchmark.h>
@@ -61,32 +62,11 @@ namespace
 
     using Clock = std::chrono::steady_clock;
 
-    /** Microseconds one plain stereo reverb takes over a block, timed here and now. */
-    double reverbBlockMicros()
-    {
-        juce::Reverb reverb;
-        reverb.setSampleRate (sampleRate);
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        buffer.clear();
-        buffer.setSample (0, 0, 1.0f);
-
-        static constexpr int blocks = 4000;
-        const auto started = Clock::now();
-
-        for (int b = 0; b < blocks; ++b)
-        {
-            reverb.processStereo (buffer.getWritePointer (0), buffer.getWritePointer (1), blockSize);
-            benchmark::DoNotOptimize (buffer.getReadPointer (0));
-        }
-
-        return std::chrono::duration<double, std::micro> (Clock::now() - started).count() / blocks;
-    }
-
     void renderFull (benchmark::State& state)
     {
         FullEngine full ((int) state.range (0));
         const double beatsPerBlock = blockSize * 2.0 / sampleRate;
-        const auto reverbMicros = reverbBlockMicros();
+        const auto reverbMicros = bench_support::reverbBlockMicros (sampleRate, blockSize);
         const auto started = Clock::now();
 
         for (auto _ : state)

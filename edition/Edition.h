@@ -26,4 +26,15 @@ namespace edition
 
     /** The instrument starts with built-in sound 0 in slot 0; the effect's slots start empty. */
     static constexpr bool loadsStartupSound = ! isEffect;
+
+    /** A factory preset puts its category's built-in sound into slot 0 only where slots sound. */
+    static constexpr bool factoryPresetsLoadSounds = ! isEffect;
+
+    /** The rate pattern of the Init entry: the effect's "Quarter Pump" leaves the track ungated,
+        the instrument plays from the hit-rate line ("Rate Pattern (LFO)"). */
+    static constexpr int initPattern = isEffect ? 12 : 24;
+
+    /** In the effect the hit-rate pattern switches the track gate on; a preset load other than
+        Init keeps it on, so that changing presets does not let the whole track through. */
+    static constexpr bool presetsKeepTrackGate = isEffect;
 }

@@ -143,7 +143,8 @@ struct EngineSettings
     bool autoLevelOn = true;
     bool noVoices = false;
     bool inputGateOn = false;
-    float gateA = 0.0045f; // seconds
+    bool volLaneOff = false; // the vol lane reads as full level whatever its table holds
+    float gateA = 0.0045f;   // seconds
     float gateD = 0.3f;
     float gateS = 1.0f;
     float gateR = 0.018f;

@@ -244,7 +244,7 @@ float EngineSettings::laneValue (const LaneTables& lanes, int lane, double x, fl
 
     const auto neutral = laneNeutralValue (lane);
 
-    if (! lanes.on[lane])
+    if (! lanes.on[lane] || (lane == lanes::vol && volLaneOff))
         return neutral;
 
     auto v = lfo.applyLaneLfo (lane, laneValueAt (lanes.values[lane], x), beat, bpm, length);

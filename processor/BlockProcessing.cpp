@@ -1,8 +1,9 @@
 // The host's audio callback: transport, audio trigger, the one try of the pattern lock, the
 // cutting of the block at trigger and MIDI positions, and what is published for the editor.
+// The effect's callback (EffectBlock.cpp) runs the same steps around its track.
 // Nothing here waits, allocates or looks a parameter up by ID.
 
-#include "processor/PluginProcessor.h"
+#include "processor/BlockContext.h"
 
 #include <cmath>
 
@@ -48,21 +49,6 @@ namespace
         return MidiKind::other;
     }
 }
-
-struct TavelikAudioProcessor::BlockContext
-{
-    juce::AudioBuffer<float>& buffer;
-    EngineSettings& settings;
-    int numSamples = 0;
-    int triggerMode = 0;
-    double bpm = 126.0;
-    bool playing = false;
-    double ppq = 0.0;
-    double beatsPerSample = 0.0;
-    double gridOffset = 0.0;
-    bool preview = false;
-    int segStart = 0;
-};
 
 void TavelikAudioProcessor::detectAudioTriggers (const juce::AudioBuffer<float>& buffer, int triggerMode)
 {
@@ -113,37 +99,75 @@ void TavelikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 {
     juce::ScopedNoDenormals noDenormals;
 
-    const int numSamples = buffer.getNumSamples();
-    const int triggerMode = (int) rawOr (rawParams.trigMode, 0.0f);
+    if constexpr (edition::isEffect)
+    {
+        processEffectBlock (buffer, midi);
+    }
+    else
+    {
+        BlockContext block { buffer };
+        block.triggerMode = (int) rawOr (rawParams.trigMode, 0.0f);
 
-    detectAudioTriggers (buffer, triggerMode);
+        detectAudioTriggers (buffer, block.triggerMode);
 
-    if (! buffer.hasBeenCleared())
+        if (! buffer.hasBeenCleared())
+            buffer.clear();
+
+        beginBlock (block);
+
+        const juce::SpinLock::ScopedTryLockType lock (patternLock);
+
+        if (lock.isLocked())
+            runLockedBlock (block, midi);
+        else
+            keepBusyBlock (block, midi);
+    }
+}
+
+void TavelikAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    // The framework's own bypass passes the input on undelayed (and asserts, since a latency is
+    // reported), though a host keeps compensating that latency while the plug-in is bypassed.
+    // The instrument's input is a sidechain, never its sound.
+    if constexpr (edition::isEffect)
+        passInputDry (buffer);
+    else
         buffer.clear();
+
+    // Notes released while bypassed must not stick once the plug-in plays again.
+    keepReleasesOfBusyBlock (midi);
+}
+
+void TavelikAudioProcessor::beginBlock (BlockContext& block)
+{
+    block.numSamples = block.buffer.getNumSamples();
 
     // Play head: without a playing transport that reports a song position the build counts
     // as stopped and runs on its own tempo.
-    double bpm = rawOr (rawParams.tempo, 126.0f);
-    bool playing = false;
-    double ppq = 0.0;
+    block.bpm = rawOr (rawParams.tempo, 126.0f);
 
     if (auto* head = getPlayHead())
     {
         if (auto position = head->getPosition())
         {
             if (auto hostBpm = position->getBpm())
-                bpm = *hostBpm;
+                block.bpm = *hostBpm;
 
             if (auto hostPpq = position->getPpqPosition(); position->getIsPlaying() && hostPpq.hasValue())
             {
-                playing = true;
-                ppq = *hostPpq;
+                block.playing = true;
+                block.ppq = *hostPpq;
             }
         }
     }
 
     // The engines' rate is the one they were prepared with, whatever the host reports later.
-    const double beatsPerSample = bpm / 60.0 / activeEngine->getSampleRate();
+    block.beatsPerSample = block.bpm / 60.0 / activeEngine->getSampleRate();
+
+    const bool playing = block.playing;
+    const double ppq = block.ppq;
 
     // Transport changes.
     if (playing)
@@ -154,7 +178,7 @@ void TavelikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         if (started)
             triggered = false;
 
-        if ((started || jumped) && triggerMode == 0)
+        if ((started || jumped) && block.triggerMode == 0)
             activeEngine->resyncPending = true;
     }
     else if (wasPlaying)
@@ -165,17 +189,18 @@ void TavelikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     }
 
     wasPlaying = playing;
-    expectedPpq = ppq + numSamples * beatsPerSample;
+    expectedPpq = ppq + block.numSamples * block.beatsPerSample;
 
     const int offsetIndex = juce::jlimit (0, (int) gridOffsetBeats.size() - 1, (int) rawOr (rawParams.offset, 11.0f));
+    block.gridOffset = gridOffsetBeats[(size_t) offsetIndex];
 
-    const bool preview = rawOr (rawParams.preview, 0.0f) > 0.5f;
+    block.preview = rawOr (rawParams.preview, 0.0f) > 0.5f;
     const int pattern = (int) rawOr (rawParams.pattern, 0.0f);
 
-    if (preview && (! previewWasOn || (! playing && pattern != lastPatternIndex)))
+    if (block.preview && (! previewWasOn || (! playing && pattern != lastPatternIndex)))
         freeRunBeat = 0.0;
 
-    previewWasOn = preview;
+    previewWasOn = block.preview;
     lastPatternIndex = pattern;
 
     const bool buildOn = rawOr (rawParams.buildOn, 0.0f) > 0.5f;
@@ -191,28 +216,14 @@ void TavelikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     lastBuildOn = buildOn;
 
-    auto settings = snapshotParameters();
+    block.settings = snapshotParameters();
     copyLaneTables (blockLaneTables);
+    block.fxMode = juce::jlimit (0, 2, (int) rawOr (rawParams.fxMode, 0.0f));
+}
 
-    const juce::SpinLock::ScopedTryLockType lock (patternLock);
-
-    if (! lock.isLocked())
-    {
-        keepReleasesOfBusyBlock (midi);
-        return;
-    }
-
-    currentBpm.store (bpm);
-
-    BlockContext block { buffer, settings };
-    block.numSamples = numSamples;
-    block.triggerMode = triggerMode;
-    block.bpm = bpm;
-    block.playing = playing;
-    block.ppq = ppq;
-    block.beatsPerSample = beatsPerSample;
-    block.gridOffset = gridOffsetBeats[(size_t) offsetIndex];
-    block.preview = preview;
+void TavelikAudioProcessor::runLockedBlock (BlockContext& block, juce::MidiBuffer& midi)
+{
+    currentBpm.store (block.bpm);
 
     if (stopVoicesPending)
     {
@@ -225,18 +236,18 @@ void TavelikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     for (int t = 0; t < triggerCount; ++t)
     {
-        if (! playing)
+        if (! block.playing)
             break;
 
         const int index = triggerSamples[(size_t) t];
         renderSegment (block, index);
-        triggerBeat = ppq + index * beatsPerSample;
+        triggerBeat = block.ppq + index * block.beatsPerSample;
         triggered = true;
     }
 
     handleMidi (block, midi);
 
-    renderSegment (block, numSamples);
+    renderSegment (block, block.numSamples);
     midi.clear();
 
     finishMidiCapture (block);
@@ -244,6 +255,25 @@ void TavelikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     buildValue.store (activeEngine->currentBuildValue);
     limiterReductionDb.store (std::max (limiterReductionDb.load(), activeEngine->takeLimiterReductionDb()));
     compressorReductionDb.store (std::max (compressorReductionDb.load(), activeEngine->takeCompressorReduction()));
+}
+
+void TavelikAudioProcessor::keepBusyBlock (const BlockContext& block, const juce::MidiBuffer& midi) noexcept
+{
+    // Arming needs no engine, so a busy block's last note-on still arms the build window.
+    const int lastNoteOn = keepReleasesOfBusyBlock (midi);
+
+    if (lastNoteOn >= 0)
+        armBuildWindow (block, lastNoteOn);
+}
+
+void TavelikAudioProcessor::armBuildWindow (const BlockContext& block, int samplePosition) noexcept
+{
+    buildArmed = true;
+    buildArmedBeat = block.ppq + juce::jlimit (0, block.numSamples, samplePosition) * block.beatsPerSample;
+
+    // While stopped a note plays the build from its start.
+    if (! block.playing)
+        freeRunBeat = 0.0;
 }
 
 void TavelikAudioProcessor::renderSegment (BlockContext& block, int end)
@@ -297,7 +327,7 @@ void TavelikAudioProcessor::renderSegment (BlockContext& block, int end)
     }
 
     activeEngine->render (block.buffer, block.segStart, count, beat, block.bpm, running, block.settings,
-                          blockLaneTables, nullptr, passedHostBeat);
+                          blockLaneTables, block.input, passedHostBeat);
 
     buildPosition.store (beat);
     hostBeat.store (passedHostBeat);
@@ -356,18 +386,13 @@ void TavelikAudioProcessor::handleMidi (BlockContext& block, const juce::MidiBuf
                 if (block.settings.midiOnly)
                     activeEngine->queueNoteOn (d1, (float) d2 / 127.0f);
 
-                if (block.playing)
+                if (block.playing && block.triggerMode == 1)
                 {
-                    if (block.triggerMode == 1)
-                    {
-                        triggerBeat = beat;
-                        triggered = true;
-                    }
+                    triggerBeat = beat;
+                    triggered = true;
                 }
-                else
-                {
-                    freeRunBeat = 0.0;
-                }
+
+                armBuildWindow (block, p);
                 break;
 
             case MidiKind::noteOff:
@@ -431,16 +456,19 @@ void TavelikAudioProcessor::finishMidiCapture (const BlockContext& block)
 }
 
 //==============================================================================
-void TavelikAudioProcessor::keepReleasesOfBusyBlock (const juce::MidiBuffer& midi) noexcept
+int TavelikAudioProcessor::keepReleasesOfBusyBlock (const juce::MidiBuffer& midi) noexcept
 {
-    // A busy block stays silent, but its note counts and releases are kept so that no note
+    // A busy block renders nothing, but its note counts and releases are kept so that no note
     // sticks: the next block that gets the lock applies the releases at its first sample.
+    int lastNoteOn = -1;
+
     for (const auto metadata : midi)
     {
         switch (classify (metadata.data, metadata.numBytes))
         {
             case MidiKind::noteOn:
                 ++heldNotes;
+                lastNoteOn = metadata.samplePosition;
                 break;
 
             case MidiKind::noteOff:
@@ -460,6 +488,8 @@ void TavelikAudioProcessor::keepReleasesOfBusyBlock (const juce::MidiBuffer& mid
                 break;
         }
     }
+
+    return lastNoteOn;
 }
 
 void TavelikAudioProcessor::applyReleasesOfBusyBlocks() noexcept

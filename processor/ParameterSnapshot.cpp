@@ -273,19 +273,33 @@ EngineSettings TavelikAudioProcessor::snapshotParameters() const
     s.scFollow = switchOf (p.scFollow, s.scFollow);
     s.scLen = indexOf (p.scLen, s.scLen);
 
-    // The input level, leveller, voices and input gate are fixed here; the effect edition
-    // sets them on its own copy of the settings.
-    s.inputLevel = 0.0f;
-    s.autoLevelOn = true;
-    s.noVoices = false;
-    s.inputGateOn = false;
-    s.inputGateMix = 1.0f;
-
     s.gateA = valueOf (p.gateA, s.gateA * 1000.0f) * 0.001f;
     s.gateD = valueOf (p.gateD, s.gateD * 1000.0f) * 0.001f;
     s.gateS = valueOf (p.gateS, s.gateS);
     s.gateR = valueOf (p.gateR, s.gateR * 1000.0f) * 0.001f;
-    s.hitEnvelopeMix = valueOf (p.gateMix, s.hitEnvelopeMix);
+
+    if constexpr (edition::isEffect)
+    {
+        // The effect shapes the host's track instead of playing one-shots: no voice starts, MIDI
+        // notes only steer the build, the leveller stays out of the track's level, and the
+        // hit-rate pattern gates the track, mixed in by "Chop Dry/Wet".
+        s.midiOnly = false;
+        s.inputLevel = valueOf (p.input, edition::inputDefault);
+        s.autoLevelOn = false;
+        s.noVoices = true;
+        s.inputGateOn = s.pattern == hitTables::lfoPattern;
+        s.inputGateMix = valueOf (p.gateMix, edition::gateMixDefault);
+        s.hitEnvelopeMix = 0.0f;
+    }
+    else
+    {
+        s.inputLevel = 0.0f;
+        s.autoLevelOn = true;
+        s.noVoices = false;
+        s.inputGateOn = false;
+        s.inputGateMix = 1.0f;
+        s.hitEnvelopeMix = valueOf (p.gateMix, s.hitEnvelopeMix);
+    }
 
     s.compOn = switchOf (p.compOn, s.compOn);
     s.limOn = switchOf (p.limOn, s.limOn);
@@ -314,5 +328,42 @@ EngineSettings TavelikAudioProcessor::snapshotParameters() const
         mod.depth = valueOf (raw.depth, mod.depth);
     }
 
+    return s;
+}
+
+EngineSettings TavelikAudioProcessor::neutralSettings (const EngineSettings& live, int fxMode)
+{
+    auto s = live;
+
+    if (fxMode == 0)
+        return s;
+
+    // Outside its window the build's own amounts are off; what shapes the whole track (output
+    // level, dry/wet, dynamics, the sidechain shaper, the effect types, the MOD LFOs) stays.
+    s.pitch = 0.0f;
+    s.hp = 0.0f;
+    s.lp = 0.0f;
+    s.reverb = 0.0f;
+    s.delay = 0.0f;
+    s.volStart = 0.0f;
+    s.gate = 0.0f;
+    s.width = 0.0f;
+    s.pan = 0.0f;
+    s.dropGap = 0.0;
+    s.lfoDepth = 0.0f;
+    s.glitch = 0.0f;
+    s.tapeStop = 0.0;
+    s.scFollow = false;
+    s.inputGateOn = false;
+
+    for (auto& lfo : s.laneLfos)
+        lfo.on = false;
+
+    for (auto& range : s.bomber)
+        range.on = false;
+
+    // The vol lane, read at the build's start outside the window, would otherwise fade the
+    // track out wherever it is drawn below its floor: the track keeps the level it came in at.
+    s.volLaneOff = true;
     return s;
 }

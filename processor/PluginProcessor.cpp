@@ -126,6 +126,14 @@ void TavelikAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
     tailEngine = &engineB;
     tailState = 0;
 
+    // Preparing keeps an engine's hold, so a hold left by the effect's hand-over would keep the
+    // track frozen and fading out after a re-prepare.
+    for (auto* engine : { &engineA, &engineB })
+    {
+        engine->frozenPosition = -1.0;
+        engine->inputFadeSamples = 0;
+    }
+
     const int workSize = std::max (1, samplesPerBlock);
 
     for (auto* work : { &inputCapture, &tailInput, &tailOutput })
@@ -133,6 +141,7 @@ void TavelikAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
             work->setSize (2, workSize);
 
     const int lookAhead = engineA.getLookAheadSamples();
+    dryInput.prepare (lookAhead);
 
     if (lookAhead != getLatencySamples())
         setLatencySamples (lookAhead);

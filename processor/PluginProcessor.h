@@ -9,6 +9,7 @@
 #include "engine/Lanes.h"
 #include "engine/Patterns.h"
 #include "processor/ItemFiles.h"
+#include "processor/LatencyDelay.h"
 #include "processor/ParamRef.h"
 #include "processor/ParameterLayout.h"
 
@@ -102,6 +103,11 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
+
+    /** The host's bypass: the effect passes its input delayed by the latency it reports, so the
+        track keeps its place on the timeline; the instrument gives silence. */
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlockBypassed;
     double getTailLengthSeconds() const override { return 4.0; }
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }
@@ -110,7 +116,7 @@ public:
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    const juce::String getProgramName (int) override { return "Default"; }
     void changeProgramName (int, const juce::String&) override {}
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
@@ -125,6 +131,10 @@ public:
 
     /** The current parameters as engine settings. Reads atomics only; safe on any thread. */
     EngineSettings snapshotParameters() const;
+
+    /** The effect's settings outside its build window: a copy of live with the build's amounts
+        switched off when fxMode (the "Build Runs" choice) is not 0, else live itself. */
+    static EngineSettings neutralSettings (const EngineSettings& live, int fxMode);
 
     /** The LFO record of a lane (clamped to 0..14) from its parameters. */
     LaneLfo laneLfo (int lane) const;
@@ -396,6 +406,7 @@ public:
     BuildEngine* tailEngine = &engineB;
     int tailState = 0;
     juce::AudioBuffer<float> inputCapture, tailInput, tailOutput;
+    LatencyDelay dryInput; // the effect's input, delayed by the reported latency
     juce::SpinLock patternLock;
     std::shared_ptr<tvx::CustomPattern> customPattern;
     std::shared_ptr<tvx::ChopPattern> chopPattern;
@@ -490,11 +501,20 @@ private:
 
     struct BlockContext;
     void detectAudioTriggers (const juce::AudioBuffer<float>& buffer, int triggerMode);
+    void beginBlock (BlockContext& block);
+    void runLockedBlock (BlockContext& block, juce::MidiBuffer& midi);
+    void keepBusyBlock (const BlockContext& block, const juce::MidiBuffer& midi) noexcept;
+    void armBuildWindow (const BlockContext& block, int samplePosition) noexcept;
     void renderSegment (BlockContext& block, int end);
     void handleMidi (BlockContext& block, const juce::MidiBuffer& midi);
     bool captureMidiEvent (bool noteOn, int note, double beat);
     void finishMidiCapture (const BlockContext& block);
-    void keepReleasesOfBusyBlock (const juce::MidiBuffer& midi) noexcept;
+    int keepReleasesOfBusyBlock (const juce::MidiBuffer& midi) noexcept;
+
+    // The effect's block (EffectBlock.cpp)
+    void processEffectBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    void captureInput (const juce::AudioBuffer<float>& buffer);
+    void passInputDry (juce::AudioBuffer<float>& buffer);
 
     juce::String laneLfoEntryText (int lane) const;
     void dropLanePoints (int lane);

@@ -139,6 +139,7 @@ bool TavelikAudioProcessor::loadPreset (int index)
 
     const auto entry = presetLibrary[(size_t) index];
     const auto old = stateXml (false);
+    const int patternBefore = rawParams.pattern != nullptr ? (int) rawParams.pattern->load() : 0;
 
     if (entry.kind == PresetEntry::initKind)
     {
@@ -168,6 +169,10 @@ bool TavelikAudioProcessor::loadPreset (int index)
     presetStatusText = {};
     currentPresetIndex = index;
     mergeLockedSections (*old);
+
+    if (edition::presetsKeepTrackGate && entry.kind != PresetEntry::initKind && patternBefore == hitTables::lfoPattern)
+        setParameterById ("pattern", (float) hitTables::lfoPattern);
+
     rememberCleanState();
     stateChangeCount.fetch_add (1);
     return true;
@@ -177,8 +182,25 @@ void TavelikAudioProcessor::stepPreset (int delta)
 {
     const int n = (int) presetLibrary.size();
 
-    if (n > 0)
-        loadPreset ((n + currentPresetIndex + delta % n) % n);
+    if (n == 0)
+        return;
+
+    // A user file that no longer loads is stepped over, else "<" and ">" could never get past
+    // it: the current entry stays until a load succeeds. The first refusal's text is kept, so
+    // the user still hears why an entry was skipped.
+    juce::String firstRefusal;
+
+    for (int step = 1; step <= std::max (1, n - 1); ++step)
+    {
+        if (loadPreset (((currentPresetIndex + (delta % n) * step) % n + n) % n))
+            break;
+
+        if (firstRefusal.isEmpty())
+            firstRefusal = presetStatusText;
+    }
+
+    if (firstRefusal.isNotEmpty())
+        presetStatusText = firstRefusal;
 }
 
 void TavelikAudioProcessor::loadRandomPreset()
@@ -337,7 +359,7 @@ void TavelikAudioProcessor::resetToInit()
     for (const auto* id : { "compOn", "scOn", "masterOn", "dropGap", "tapeStop", "endFill", "lfoDepth", "glitch", "seqOn", "mod1On", "mod2On", "mod3On" })
         setParameterById (id, 0.0f);
 
-    setParameterById ("pattern", 24.0f);
+    setParameterById ("pattern", (float) edition::initPattern);
 
     for (int lane = 0; lane < numLanes; ++lane)
     {

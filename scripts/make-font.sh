@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# Rebuilds resources/Michroma-Regular.ttf and resources/Michroma-OFL.txt from the npm package
-# @fontsource/michroma. The package ships only web fonts (latin subset), so the regular 400
-# woff2 is converted back to TrueType with fonttools. Not run by the build: the result is
-# committed, and this script records where it came from.
+# Rebuilds the embedded fonts in resources/ from the npm packages of the fontsource project:
+# Michroma Regular (the headline face), Barlow Regular and Bold (body text) and Barlow
+# Condensed Bold (titles and buttons), each with its package's licence text. The packages ship
+# only web fonts (latin subset), so each woff2 is converted back to TrueType with fonttools.
+# Not run by the build: the results are committed, and this script records where they came from.
 #
 # Needs: npm, and a Python 3 with fonttools and brotli (Debian: python3-fonttools python3-brotli).
-# Usage: scripts/make-font.sh [package version, default 5.3.0]
+# Usage: scripts/make-font.sh
 set -euo pipefail
 
-version="${1:-5.3.0}"
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 resources="${repo}/resources"
 
@@ -19,10 +19,25 @@ python="/usr/bin/python3"
 work="$(mktemp -d)"
 trap 'rm -rf "${work}"' EXIT
 
-(cd "${work}" && npm pack --silent "@fontsource/michroma@${version}" > /dev/null)
-tar -xzf "${work}/fontsource-michroma-${version}.tgz" -C "${work}"
+# package, version, web font file, TrueType file, licence file
+faces=(
+    "michroma 5.3.0 michroma-latin-400-normal.woff2 Michroma-Regular.ttf Michroma-OFL.txt"
+    "barlow 5.3.0 barlow-latin-400-normal.woff2 Barlow-Regular.ttf Barlow-OFL.txt"
+    "barlow 5.3.0 barlow-latin-700-normal.woff2 Barlow-Bold.ttf Barlow-OFL.txt"
+    "barlow-condensed 5.3.0 barlow-condensed-latin-700-normal.woff2 BarlowCondensed-Bold.ttf BarlowCondensed-OFL.txt"
+)
 
-"${python}" - "${work}/package/files/michroma-latin-400-normal.woff2" "${resources}/Michroma-Regular.ttf" <<'PY'
+for face in "${faces[@]}"; do
+    read -r package version webfont ttf licence <<< "${face}"
+    unpacked="${work}/${package}-${version}"
+
+    if [ ! -d "${unpacked}" ]; then
+        (cd "${work}" && npm pack --silent "@fontsource/${package}@${version}" > /dev/null)
+        mkdir -p "${unpacked}"
+        tar -xzf "${work}/fontsource-${package}-${version}.tgz" -C "${unpacked}"
+    fi
+
+    "${python}" - "${unpacked}/package/files/${webfont}" "${resources}/${ttf}" <<'PY'
 import sys
 from fontTools.ttLib import TTFont
 
@@ -31,5 +46,6 @@ font.flavor = None
 font.save(sys.argv[2])
 PY
 
-cp "${work}/package/LICENSE" "${resources}/Michroma-OFL.txt"
-echo "Wrote ${resources}/Michroma-Regular.ttf and Michroma-OFL.txt from @fontsource/michroma@${version}"
+    cp "${unpacked}/package/LICENSE" "${resources}/${licence}"
+    echo "Wrote ${resources}/${ttf} and ${licence} from @fontsource/${package}@${version}"
+done

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up a fresh machine, builds everything and runs every test: the suites of both editions,
-# the factory library rendered and judged by ear in numbers, then the thread-sanitized
-# cross-thread tests, the whole suite once more under the address and undefined-behaviour
-# sanitizers, and a bounded run of each fuzzer. Each stage reports how long it took.
+# the factory library rendered and judged by ear in numbers, the standard plug-in validators
+# on both bundles (where the machine has them), then the thread-sanitized cross-thread tests,
+# the whole suite once more under the address and undefined-behaviour sanitizers, and a bounded
+# run of each fuzzer. Each stage reports how long it took.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${QUENZEL_BUILD_DIR:-$root/build}"
@@ -65,11 +66,26 @@ listen() {
     grep -E "failing|median" "$out/report.txt"
 }
 
+# The standard plug-in validators, where the machine keeps them beside the clone; any failure
+# they report fails the run.
+validate_bundles() {
+    local validators="$root/../shared/validators"
+
+    if [ ! -x "$validators/check-bundles.sh" ]; then
+        echo "no plug-in validators in $validators: skipped"
+        return 0
+    fi
+
+    "$validators/check-bundles.sh" "$build"/Quenzel_artefacts/*/VST3/Quenzel.vst3 \
+        "$build"/QuenzelFX_artefacts/*/VST3/"Quenzel FX.vst3"
+}
+
 stage setup "$root/scripts/setup.sh"
 stage format "$root/scripts/check-format.sh"
 stage build "$root/scripts/build.sh"
 stage tests run_tests
 stage listen listen
+stage validators validate_bundles
 stage threads "$root/scripts/test-threads.sh"
 stage sanitizers "$root/scripts/test-sanitizers.sh"
 stage fuzz "$root/scripts/test-fuzz.sh"

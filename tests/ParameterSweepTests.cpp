@@ -12,8 +12,9 @@ namespace
         float peak = 0.0f;
     };
 
-    /** Renders a few blocks with the build previewing freely, as in the standalone program. */
-    BlockResult renderBlocks (TavelikAudioProcessor& p, int blocks)
+    /** Renders a few blocks with the build previewing freely, as in the standalone program; the
+        effect with a track on its input when it has something to play. */
+    BlockResult renderBlocks (TavelikAudioProcessor& p, int blocks, bool withTrack)
     {
         BlockResult result;
         juce::AudioBuffer<float> buffer (2, 512);
@@ -21,7 +22,11 @@ namespace
 
         for (int b = 0; b < blocks; ++b)
         {
-            buffer.clear();
+            if (withTrack && edition::isEffect)
+                testing_support::fillWithTone (buffer, b * buffer.getNumSamples(), 48000.0);
+            else
+                buffer.clear();
+
             p.processBlock (buffer, midi);
 
             for (int c = 0; c < 2; ++c)
@@ -38,7 +43,8 @@ namespace
 }
 
 // Every parameter at both ends of its range, one at a time: the build stays finite and
-// bounded, and with nothing to play (no sound, no input) it stays exactly silent.
+// bounded, and with nothing to play (no sound, no track on the effect's input) it stays
+// exactly silent.
 TEST (ParameterSweep, everyParameterAtItsRangeEnds)
 {
     for (const bool withSound : { true, false })
@@ -54,7 +60,7 @@ TEST (ParameterSweep, everyParameterAtItsRangeEnds)
                 p->removeSlot (slot);
 
         p->setParameterById ("preview", 1.0f);
-        EXPECT_EQ (renderBlocks (*p, 8).peak > 0.0f, withSound) << "the sweep must hear the build";
+        EXPECT_EQ (renderBlocks (*p, 8, withSound).peak > 0.0f, withSound) << "the sweep must hear the build";
 
         for (auto* param : p->getParameters())
         {
@@ -66,7 +72,7 @@ TEST (ParameterSweep, everyParameterAtItsRangeEnds)
             {
                 ranged->setValueNotifyingHost (end);
                 p->setParameterById ("preview", 1.0f);
-                const auto result = renderBlocks (*p, 3);
+                const auto result = renderBlocks (*p, 3, withSound);
 
                 EXPECT_TRUE (result.finite) << ranged->paramID << " at " << end;
                 EXPECT_LE (result.peak, 4.0f) << ranged->paramID << " at " << end;

@@ -179,6 +179,7 @@ TEST (PresetApplication, factoryLoadWritesTheFinishedSettingsLanesAndPatterns)
         SCOPED_TRACE (juce::String (preset.name) + ": " + c.what);
 
         const auto slotBefore = p->slotReference (0);
+        const auto patternBefore = plainValue (*p, "pattern");
         p->setParameterById ("swing", 0.4f);
         p->setParameterById ("mod2On", 1.0f);
         p->setParameterById ("chopRow3", 0.0f);
@@ -186,7 +187,9 @@ TEST (PresetApplication, factoryLoadWritesTheFinishedSettingsLanesAndPatterns)
 
         const auto s = finishedSettings (c.index);
         EXPECT_EQ (p->currentPresetIndex, c.index + 1);
-        EXPECT_EQ (plainValue (*p, "pattern"), (float) preset.pattern);
+        // The effect keeps its track gate (rate pattern 24) on across loads.
+        const bool keepsGate = edition::presetsKeepTrackGate && patternBefore == 24.0f;
+        EXPECT_EQ (plainValue (*p, "pattern"), keepsGate ? 24.0f : (float) preset.pattern);
         EXPECT_EQ (plainValue (*p, "length"), (float) preset.lengthCode);
         EXPECT_EQ (plainValue (*p, "dropGap"), preset.dropGapOn ? (float) preset.dropGapIdx : 0.0f);
 
@@ -229,7 +232,8 @@ TEST (PresetApplication, factoryLoadWritesTheFinishedSettingsLanesAndPatterns)
         expectLiveLanes (*p, *convertedTables (c.index));
         EXPECT_EQ (p->currentSidechainPreset, std::max (preset.sidechain, 0));
 
-        const int sound = preset.sampleForCategory (c.index);
+        // The effect's slots play nothing, so its factory presets load no sound.
+        const int sound = edition::factoryPresetsLoadSounds ? preset.sampleForCategory (c.index) : -1;
         EXPECT_EQ (p->slotReference (0), sound >= 0 ? "builtin:" + juce::String (sound) : slotBefore);
 
         ASSERT_NE (p->chopPattern, nullptr);
@@ -276,7 +280,12 @@ TEST (PresetApplication, everyFactoryPresetPlaysFiniteBoundedSound)
 
         for (int b = 0; b < (int) (seconds * rate) / block; ++b)
         {
-            buffer.clear();
+            // The effect is heard only through a track on its input.
+            if (edition::isEffect)
+                testing_support::fillWithTone (buffer, b * block, rate);
+            else
+                buffer.clear();
+
             midi.clear();
             p->processBlock (buffer, midi);
             head.ppq += block * head.bpm / 60.0 / rate;

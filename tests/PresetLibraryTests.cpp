@@ -101,6 +101,36 @@ TEST (PresetLibrary, steppingWrapsBothWays)
     EXPECT_EQ (p->currentPresetIndex, 0);
 }
 
+TEST (PresetLibrary, steppingPassesOverAUserFileThatNoLongerLoads)
+{
+    PresetFolder fills ("Fills");
+    auto p = makeProcessor();
+    p->stateXml (false)->writeTo (fills.folder.getChildFile ("A.qzpreset"));
+    p->stateXml (false)->writeTo (fills.folder.getChildFile ("B.qzpreset"));
+    p->stateXml (false)->writeTo (fills.folder.getChildFile ("C.qzpreset"));
+    p->buildPresetLibrary();
+
+    const auto a = indexOf (*p, "A", "Fills"), b = indexOf (*p, "B", "Fills"), c = indexOf (*p, "C", "Fills");
+    ASSERT_GE (a, 0);
+    ASSERT_EQ (b, a + 1);
+    ASSERT_EQ (c, a + 2);
+    fills.folder.getChildFile ("B.qzpreset").replaceWithText ("<Tavelik");
+
+    for (const int delta : { 1, -1 })
+    {
+        ASSERT_TRUE (p->loadPreset (delta > 0 ? a : c));
+        p->stepPreset (delta);
+        EXPECT_EQ (p->currentPresetIndex, delta > 0 ? c : a) << delta;
+        EXPECT_TRUE (p->presetStatusText.contains ("B.qzpreset")) << delta;
+
+        p->stepPreset (-delta);
+        EXPECT_EQ (p->currentPresetIndex, delta > 0 ? a : c) << "and back over it, " << delta;
+    }
+
+    p->stepPreset (1);
+    EXPECT_TRUE (p->presetStatusText.isEmpty()) << "a clean step says nothing";
+}
+
 TEST (PresetLibrary, initKeepsThePerformanceAndResetsTheSound)
 {
     auto p = makeProcessor();
@@ -115,7 +145,7 @@ TEST (PresetLibrary, initKeepsThePerformanceAndResetsTheSound)
     EXPECT_FLOAT_EQ (param (*p, "tempo"), 99.0f);
     EXPECT_FLOAT_EQ (param (*p, "length"), 1.0f);
     EXPECT_FLOAT_EQ (param (*p, "s2Level"), 0.3f);
-    EXPECT_FLOAT_EQ (param (*p, "pattern"), 24.0f);
+    EXPECT_FLOAT_EQ (param (*p, "pattern"), edition::isEffect ? 12.0f : 24.0f);
     EXPECT_FLOAT_EQ (param (*p, "compOn"), 0.0f);
     EXPECT_EQ (p->themeIndex, 4);
     EXPECT_EQ (p->currentPresetName(), "INIT");

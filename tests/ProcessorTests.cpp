@@ -1,5 +1,7 @@
 #include "support/TestSupport.h"
 
+#include <gtest/gtest-spi.h>
+
 #include <cmath>
 
 using testing_support::makeProcessor;
@@ -39,7 +41,7 @@ TEST (Processor, identityAndFixedAnswers)
     EXPECT_DOUBLE_EQ (p->getTailLengthSeconds(), 4.0);
     EXPECT_EQ (p->getNumPrograms(), 1);
     EXPECT_EQ (p->getCurrentProgram(), 0);
-    EXPECT_TRUE (p->getProgramName (0).isEmpty());
+    EXPECT_EQ (p->getProgramName (0), "Default"); // a host lists the one program by name
     EXPECT_TRUE (p->acceptsMidi());
     EXPECT_FALSE (p->producesMidi());
     EXPECT_TRUE (p->hasEditor());
@@ -234,4 +236,40 @@ TEST (Processor, blocksOfAnySizeRenderFiniteOutputAndConsumeMidi)
             for (int i = 0; i < size; ++i)
                 ASSERT_TRUE (std::isfinite (buffer.getSample (c, i)));
     }
+}
+
+TEST (Processor, hostBypassKeepsTheTrackInPlaceOrIsSilent)
+{
+    auto p = makeProcessor();
+    p->prepareToPlay (48000.0, 512);
+    const int latency = p->getLatencySamples();
+    ASSERT_GT (latency, 0);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+
+    for (int b = 0; b < 3; ++b)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                buffer.setSample (c, i, (float) (c + 1) * 0.001f * (float) (b * 512 + i + 1));
+
+        p->processBlockBypassed (buffer, midi);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+            {
+                // The effect passes its input on as late as it plays it; the instrument's input is a sidechain.
+                const int source = b * 512 + i - latency;
+                const float expected = edition::isEffect && source >= 0 ? (float) (c + 1) * 0.001f * (float) (source + 1) : 0.0f;
+                ASSERT_EQ (buffer.getSample (c, i), expected) << "block " << b << ", channel " << c << ", sample " << i;
+            }
+    }
+}
+
+// The tests link a library built with the framework's assertions logged, and the test runner
+// turns each logged assertion into a failure: one inside the framework's own code fails a test.
+TEST (Assertions, aFrameworkAssertionFailsTheTest)
+{
+    EXPECT_NONFATAL_FAILURE ((void) juce::File ("not an absolute path").getFullPathName(), "JUCE Assertion failure in juce_File.cpp");
 }

@@ -5,6 +5,8 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstring>
+#include <iterator>
+#include <utility>
 
 TEST (Resources, NamesThatAreNoResourceGiveNothing)
 {
@@ -87,9 +89,56 @@ TEST (Resources, FontGivesTheMichromaTypeface)
 
 TEST (Resources, nameTablesListTheResourcesInOrder)
 {
-    ASSERT_GE (resources::numResources, 2);
-    EXPECT_STREQ (resources::resourceNames[0], "hollowmerelogo_png");
-    EXPECT_STREQ (resources::resourceOriginalFilenames[0], "hollowmere-logo.png");
-    EXPECT_STREQ (resources::resourceNames[1], "MichromaRegular_ttf");
-    EXPECT_STREQ (resources::resourceOriginalFilenames[1], "Michroma-Regular.ttf");
+    // Later resources are appended, so that the ones before keep their places.
+    const std::pair<const char*, const char*> expected[] = {
+        { "hollowmerelogo_png", "hollowmere-logo.png" },
+        { "MichromaRegular_ttf", "Michroma-Regular.ttf" },
+        { "Melodic__332_Octave_Hook_Rise_qzpreset", "Melodic - 3-3-2 Octave Hook Rise.qzpreset" },
+        { "BarlowRegular_ttf", "Barlow-Regular.ttf" },
+        { "BarlowBold_ttf", "Barlow-Bold.ttf" },
+        { "BarlowCondensedBold_ttf", "BarlowCondensed-Bold.ttf" },
+    };
+
+    ASSERT_EQ (resources::numResources, (int) std::size (expected));
+
+    for (int i = 0; i < resources::numResources; ++i)
+    {
+        EXPECT_STREQ (resources::resourceNames[i], expected[i].first);
+        EXPECT_STREQ (resources::resourceOriginalFilenames[i], expected[i].second);
+    }
+}
+
+TEST (Resources, bodyFontsAreTheEmbeddedBarlowCuts)
+{
+    const struct
+    {
+        const char* resource;
+        const char* family;
+        const char* style;
+    } faces[] = {
+        { "BarlowRegular_ttf", "Barlow", "Regular" },
+        { "BarlowBold_ttf", "Barlow", "Bold" },
+        { "BarlowCondensedBold_ttf", "Barlow Condensed", "Bold" },
+    };
+
+    for (const auto& face : faces)
+    {
+        SCOPED_TRACE (face.resource);
+        int size = 0;
+        const auto* data = BinaryData::getNamedResource (face.resource, size);
+        ASSERT_NE (data, nullptr);
+
+        const auto typeface = juce::Typeface::createSystemTypefaceFor (data, static_cast<size_t> (size));
+        ASSERT_NE (typeface, nullptr);
+        EXPECT_EQ (typeface->getName(), face.family);
+        EXPECT_EQ (typeface->getStyle(), face.style);
+
+        // The captions' marker and the pitch texts' sign must be real glyphs.
+        juce::Array<int> glyphs;
+        juce::Array<float> offsets;
+        typeface->getGlyphPositions (juce::String::fromUTF8 ("\xe2\x80\xa2\xc2\xb1"), glyphs, offsets);
+        ASSERT_EQ (glyphs.size(), 2);
+        EXPECT_GT (glyphs[0], 0);
+        EXPECT_GT (glyphs[1], 0);
+    }
 }

@@ -68,6 +68,7 @@ namespace
     constexpr int numBlocksAfterEdits = 20;
     constexpr int numBlocksAfterRestore = 50;
     constexpr double playTempo = 126.0;
+    constexpr float audibleLevel = 0.01f;
 
     // Blocks after each prepare that may allocate (first touches of lazily made objects), and
     // the parameters automated from the audio thread during play, every few blocks each.
@@ -99,8 +100,9 @@ namespace
         bool isNoteOn;
     };
 
-    // Played into the instrument: a single note, then a chord, each held for about a second.
-    constexpr std::array<NoteEvent, 6> instrumentNotes { { { 10, 0, 60, true }, { 110, 100, 60, false }, { 150, 37, 64, true }, { 150, 37, 67, true }, { 250, 400, 64, false }, { 250, 400, 67, false } } };
+    // Played into either edition: a single note, then a chord, each held for about a second.
+    // The instrument plays the build from them; the effect's build window follows them.
+    constexpr std::array<NoteEvent, 6> playedNotes { { { 10, 0, 60, true }, { 110, 100, 60, false }, { 150, 37, 64, true }, { 150, 37, 67, true }, { 250, 400, 64, false }, { 250, 400, 67, false } } };
 
     //==============================================================================
     class CheckList final
@@ -333,12 +335,55 @@ namespace
         }
     };
 
-    /** Plays silence (and, if asked, the instrument's notes) through the prepared plug-in with
-        its currently enabled buses, and counts what each block allocates. Given the layout, it
-        also automates parameters from the audio thread as a DAW's automation does: those of the
-        layout between their default and probe values, which their ranges hold exactly, and the
-        framework's MIDI controller parameters behind them anywhere in their range. */
-    PlayResult play (juce::AudioPluginInstance& instance, int numBlocks, bool withNotes, const ExpectedLayout* automation)
+    /** Processes one block, counting what the plug-in allocates in it (and the host around it)
+        once the warm-up blocks are over; the first offending allocation is kept with its stack. */
+    void processCounted (juce::AudioPluginInstance& instance, const void* plugin, juce::AudioBuffer<float>& buffer,
+                         juce::MidiBuffer& midi, int block, PlayResult& result)
+    {
+        long allocated = 0;
+
+        {
+            const allocation_counting::ThreadWatch watch (plugin);
+            instance.processBlock (buffer, midi);
+            allocated = watch.count();
+
+            if (block >= warmUpBlocks)
+                result.hostAllocations += watch.countElsewhere();
+        }
+
+        if (block >= warmUpBlocks && allocated > 0)
+        {
+            if (result.allocationFree())
+            {
+                result.firstAllocatingBlock = block;
+                allocation_counting::Offence offence;
+
+                if (allocation_counting::firstOffence (offence))
+                    result.firstOffence = allocation_counting::describe (offence);
+            }
+
+            ++result.blocksWithAllocations;
+            result.allocations += allocated;
+        }
+
+        allocation_counting::forgetOffence();
+    }
+
+    /** A tone for the input channels, continued from block to block: the track an effect is
+        put on. */
+    float trackSample (juce::int64 t)
+    {
+        return 0.25f * (float) std::sin (juce::MathConstants<double>::twoPi * 220.0 * (double) t / playSampleRate);
+    }
+
+    /** Plays silence or, with withTrack, a tone on the inputs (and, if asked, the notes) through
+        the prepared plug-in with its currently enabled buses, and counts what each block
+        allocates. Given the layout, it also automates parameters from the audio thread as a
+        DAW's automation does: those of the layout between their default and probe values, which
+        their ranges hold exactly, and the framework's MIDI controller parameters behind them
+        anywhere in their range. */
+    PlayResult play (juce::AudioPluginInstance& instance, int numBlocks, bool withNotes, bool withTrack,
+                     const ExpectedLayout* automation)
     {
         PlayResult result;
         const auto* plugin = addressInPlugin (instance);
@@ -357,9 +402,14 @@ namespace
                 buffer.clear();
                 midi.clear();
 
+                if (withTrack)
+                    for (int channel = 0; channel < numInputs; ++channel)
+                        for (int i = 0; i < blockSize; ++i)
+                            buffer.setSample (channel, i, trackSample ((juce::int64) block * blockSize + i));
+
                 if (withNotes)
                 {
-                    for (const auto& event : instrumentNotes)
+                    for (const auto& event : playedNotes)
                     {
                         if (event.block == block)
                             midi.addEvent (event.isNoteOn ? juce::MidiMessage::noteOn (1, event.note, (juce::uint8) 100)
@@ -393,33 +443,7 @@ namespace
                     }
                 }
 
-                long allocated = 0;
-
-                {
-                    const allocation_counting::ThreadWatch watch (plugin);
-                    instance.processBlock (buffer, midi);
-                    allocated = watch.count();
-
-                    if (block >= warmUpBlocks)
-                        result.hostAllocations += watch.countElsewhere();
-                }
-
-                if (block >= warmUpBlocks && allocated > 0)
-                {
-                    if (result.allocationFree())
-                    {
-                        result.firstAllocatingBlock = block;
-                        allocation_counting::Offence offence;
-
-                        if (allocation_counting::firstOffence (offence))
-                            result.firstOffence = allocation_counting::describe (offence);
-                    }
-
-                    ++result.blocksWithAllocations;
-                    result.allocations += allocated;
-                }
-
-                allocation_counting::forgetOffence();
+                processCounted (instance, plugin, buffer, midi, block, result);
                 playHead.advance (blockSize);
 
                 for (int channel = 0; channel < numOutputs; ++channel)
@@ -626,11 +650,14 @@ namespace
         {
             checks.check (addressInPlugin (instance) != nullptr, "the plug-in's module is found, to count its allocations");
 
+            // The instrument plays from silence on its sidechain, the effect shapes a track.
+            const auto withTrack = ! edition.isInstrument;
+            const juce::String played = withTrack ? " of a tone and notes" : " of silence and notes";
+
             instance.prepareToPlay (playSampleRate, blockSize);
-            const auto result = play (instance, numPlayBlocks, edition.isInstrument, &layout);
-            checks.check (result.allFinite(),
-                          juce::String (numPlayBlocks) + " blocks of silence" + (edition.isInstrument ? " and notes" : "") + " give finite output",
-                          result.describe());
+            const auto result = play (instance, numPlayBlocks, true, withTrack, &layout);
+            checks.check (result.allFinite(), juce::String (numPlayBlocks) + " blocks" + played + " give finite output", result.describe());
+            checks.check (result.peak > audibleLevel, "they are heard", result.describe());
             checks.check (result.allocationFree(), "no allocation while processing", result.describeAllocations());
             instance.releaseResources();
 
@@ -645,12 +672,15 @@ namespace
                           juce::String (instance.getTotalNumInputChannels()) + " in, " + juce::String (instance.getTotalNumOutputChannels()) + " out");
 
             instance.prepareToPlay (playSampleRate, blockSize);
-            const auto withAllBuses = play (instance, numPlayBlocks, edition.isInstrument, &layout);
+            const auto withAllBuses = play (instance, numPlayBlocks, true, withTrack, &layout);
             checks.check (withAllBuses.allFinite(), "the same with all buses on gives finite output", withAllBuses.describe());
             checks.check (withAllBuses.allocationFree(), "no allocation while processing with all buses on", withAllBuses.describeAllocations());
             instance.releaseResources();
         }
 
+        /** Bypassed by the host, the effect must go on delaying its input by the latency it
+            reports, sample for sample, since the host goes on compensating that latency; the
+            instrument, whose input is a sidechain, must be silent. Neither may allocate. */
         void checkBypass (juce::AudioPluginInstance& instance)
         {
             instance.enableAllBuses();
@@ -662,6 +692,9 @@ namespace
             while (instance.getLatencySamples() != latency && juce::Time::getMillisecondCounter() < deadline)
                 juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
 
+            checks.check (instance.getLatencySamples() == latency, "the latency is reported",
+                          juce::String (instance.getLatencySamples()) + " samples");
+
             auto* bypass = instance.getBypassParameter();
 
             if (! checks.check (bypass != nullptr, "the plug-in has a bypass parameter"))
@@ -669,41 +702,61 @@ namespace
 
             bypass->setValue (1.0f);
 
-            // One impulse on every input channel, in a block after the bypass has arrived.
-            static constexpr int impulseBlock = 4;
-            static constexpr int impulseOffset = 100;
+            // A tone of its own on every input channel, compared from a block on in which the
+            // bypass has surely arrived.
+            static constexpr int numBlocks = 40;
+            static constexpr int firstComparedBlock = 4;
+            const auto inputSample = [] (int channel, juce::int64 t) { return (float) (channel + 1) * trackSample (t); };
+
+            const auto* plugin = addressInPlugin (instance);
             const auto numInputs = instance.getTotalNumInputChannels();
             const auto numOutputs = instance.getTotalNumOutputChannels();
             juce::AudioBuffer<float> buffer (std::max (numInputs, numOutputs), blockSize);
             juce::MidiBuffer midi;
-            int firstSound = -1;
+            int mismatches = 0;
+            juce::String firstMismatch;
+            PlayResult allocations;
 
             runOnAudioThread ([&] {
-                for (int block = 0; block < impulseBlock + 4; ++block)
+                for (int block = 0; block < numBlocks; ++block)
                 {
+                    const auto start = (juce::int64) block * blockSize;
                     buffer.clear();
 
-                    if (block == impulseBlock)
-                        for (int channel = 0; channel < numInputs; ++channel)
-                            buffer.setSample (channel, impulseOffset, 1.0f);
+                    for (int channel = 0; channel < numInputs; ++channel)
+                        for (int i = 0; i < blockSize; ++i)
+                            buffer.setSample (channel, i, inputSample (channel, start + i));
 
-                    instance.processBlock (buffer, midi);
+                    processCounted (instance, plugin, buffer, midi, block, allocations);
                     midi.clear();
 
-                    for (int i = 0; i < blockSize && firstSound < 0; ++i)
-                        for (int channel = 0; channel < numOutputs; ++channel)
-                            if (std::abs (buffer.getSample (channel, i)) > 0.5f)
-                                firstSound = (block - impulseBlock) * blockSize + i - impulseOffset;
+                    if (block < firstComparedBlock)
+                        continue;
+
+                    for (int channel = 0; channel < numOutputs; ++channel)
+                    {
+                        for (int i = 0; i < blockSize; ++i)
+                        {
+                            const auto expected = edition.isInstrument ? 0.0f : inputSample (std::min (channel, numInputs - 1), start + i - latency);
+
+                            if (buffer.getSample (channel, i) != expected && mismatches++ == 0)
+                                firstMismatch = "channel " + juce::String (channel) + ", sample " + juce::String (start + i) + ": "
+                                                + juce::String (buffer.getSample (channel, i)) + ", expected " + juce::String (expected);
+                        }
+                    }
                 } });
 
             instance.releaseResources();
 
-            // The instrument's input is a sidechain: bypassed, it plays nothing at all.
+            const auto compared = juce::String ((numBlocks - firstComparedBlock) * blockSize) + " samples";
+
             if (edition.isInstrument)
-                checks.check (firstSound < 0, "bypassed, the instrument is silent", juce::String (firstSound));
+                checks.check (mismatches == 0, "bypassed, the instrument is silent", compared + (mismatches == 0 ? juce::String() : ", first sound at " + firstMismatch));
             else
-                checks.check (firstSound == latency, "bypassed, the input comes out delayed by the latency",
-                              firstSound < 0 ? juce::String ("nothing came out") : juce::String (firstSound) + " samples, latency " + juce::String (latency));
+                checks.check (mismatches == 0, "bypassed, the input comes out delayed by exactly the latency",
+                              compared + (mismatches == 0 ? juce::String() : ", " + juce::String (mismatches) + " differ, the first at " + firstMismatch));
+
+            checks.check (allocations.allocationFree(), "no allocation while bypassed", allocations.describeAllocations());
         }
 
         void checkStateRoundTrip (std::unique_ptr<juce::AudioPluginInstance> first)
@@ -733,7 +786,7 @@ namespace
             }
 
             // The edits reach the processor the way a DAW's do: with the next blocks.
-            play (*first, numBlocksAfterEdits, false, nullptr);
+            play (*first, numBlocksAfterEdits, false, false, nullptr);
 
             std::vector<float> saved;
 
@@ -780,7 +833,7 @@ namespace
             CheckList::listMismatches (wrongValues);
 
             second->prepareToPlay (playSampleRate, blockSize);
-            const auto result = play (*second, numBlocksAfterRestore, edition.isInstrument, &layout);
+            const auto result = play (*second, numBlocksAfterRestore, true, ! edition.isInstrument, &layout);
             checks.check (result.allFinite(), "the restored instance plays", result.describe());
             checks.check (result.allocationFree(), "the restored instance plays without allocating", result.describeAllocations());
             second->releaseResources();

@@ -1,8 +1,9 @@
 // The audio path under a counting allocator: every state the product can be in (the defaults,
 // sweeps over all parameters, the trigger and preview modes, and every factory preset) is
 // rendered at the common sample rates with fixed and changing block sizes, while the transport
-// plays, stops, jumps and loops and MIDI notes, controllers and an audio trigger arrive. After
-// the first blocks nothing may allocate inside processBlock, and the output stays finite, below
+// plays, stops, jumps and loops and MIDI notes, controllers and an audio trigger arrive, and
+// now and then a block finds the pattern lock busy or is bypassed by the host. After the first
+// blocks nothing may allocate inside the block callbacks, and the output stays finite, below
 // an absurd level and free of denormals.
 //
 // This executable replaces the global allocator (CountingAllocator.cpp); it runs on its own so
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <type_traits>
@@ -68,6 +70,14 @@ namespace
 
         // Blocks after each prepare that may allocate: first touches of lazily made objects.
         static constexpr int warmUpBlocks = 4;
+    };
+
+    /** Which blocks find the pattern lock held by the message thread, and which the host
+        bypasses: every few blocks, on two schedules that drift against each other. */
+    struct DryBlocks
+    {
+        static bool busy (int block) { return block % 11 == 7; }
+        static bool bypassed (int block) { return block % 13 == 9 && ! busy (block); }
     };
 
     struct OutputLimits
@@ -333,8 +343,19 @@ namespace
                 long allocated = 0;
 
                 {
+                    // Held here, the lock makes the block's one try fail, as a hand-over would.
+                    std::optional<juce::SpinLock::ScopedLockType> handOver;
+
+                    if (DryBlocks::busy (b))
+                        handOver.emplace (processor.patternLock);
+
                     const allocation_counting::ThreadWatch watch;
-                    processor.processBlock (block, midi);
+
+                    if (DryBlocks::bypassed (b))
+                        processor.processBlockBypassed (block, midi);
+                    else
+                        processor.processBlock (block, midi);
+
                     allocated = watch.count();
                 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/Modulation.h"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace testing_support
@@ -44,6 +45,13 @@ namespace testing_support
                 processor.laneValues[(size_t) lane][(size_t) i].store (tables.values[lane][i]);
 
         processor.masterOnRef.set (0.0f);
+    }
+
+    void fillWithTone (juce::AudioBuffer<float>& buffer, juce::int64 firstSample, double sampleRate)
+    {
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                buffer.setSample (c, i, 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 220.0 * (double) (firstSample + i) / sampleRate));
     }
 }
 

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "editor/Platform.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <vector>
+
+// Headless editor tests: mouse events made by hand, components painted into images.
+namespace editor_testing
+{
+    inline const juce::ModifierKeys leftButton { juce::ModifierKeys::leftButtonModifier };
+    inline const juce::ModifierKeys rightButton { juce::ModifierKeys::rightButtonModifier };
+    inline const juce::ModifierKeys leftWithCommand { juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::commandModifier };
+
+    /** A mouse event at position on the component, as if pressed at downPosition. */
+    inline juce::MouseEvent mouseEvent (juce::Component& component, juce::Point<float> position, juce::ModifierKeys mods,
+                                        juce::Point<float> downPosition, int clicks = 1)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        return { juce::Desktop::getInstance().getMainMouseSource(), position, mods, juce::MouseInputSource::defaultPressure,
+                 0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now, downPosition, now, clicks, position != downPosition };
+    }
+
+    inline juce::MouseEvent mouseEvent (juce::Component& component, juce::Point<float> position, juce::ModifierKeys mods)
+    {
+        return mouseEvent (component, position, mods, position);
+    }
+
+    /** Paints into a fresh ARGB image of that size, cleared to transparent. */
+    inline juce::Image paintImage (int width, int height, const std::function<void (juce::Graphics&)>& draw)
+    {
+        juce::Image image (juce::Image::ARGB, width, height, true);
+        juce::Graphics g (image);
+        draw (g);
+        return image;
+    }
+
+    /** Desktop actions that are recorded instead of done, in force while it exists. */
+    struct RecordedActions final : platform::Actions
+    {
+        struct Drag
+        {
+            juce::StringArray files;
+            juce::Component* source = nullptr;
+        };
+
+        void reveal (const juce::File& fileOrFolder) override { revealed.push_back (fileOrFolder); }
+
+        bool dragFilesOut (const juce::StringArray& files, juce::Component& source, std::function<void()>) override
+        {
+            drags.push_back ({ files, &source });
+            return true;
+        }
+
+        std::vector<juce::File> revealed;
+        std::vector<Drag> drags;
+        platform::ScopedActions inForce { *this };
+    };
+
+    /** Runs the message loop until done() holds or the time runs out; true when it held. */
+    bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMs = 3000);
+}

@@ -1,0 +1,690 @@
+// quenzel_snapshot <folder>: renders the editor's pictures in every theme into PNG files
+// (<picture>-<theme>.png), for a person to look at after a change to the editor. Each picture
+// is one function in the table at the end; a new page adds its own.
+
+#include "editor/Binding.h"
+#include "editor/DjAnimation.h"
+#include "editor/DragOutButton.h"
+#include "editor/Look.h"
+#include "editor/PresetBar.h"
+#include "editor/pages/CurveEditor.h"
+#include "editor/pages/DragMidiButton.h"
+#include "editor/pages/HitGrid.h"
+#include "editor/pages/LaneBar.h"
+#include "editor/pages/PointLineEditor.h"
+#include "editor/pages/RateLane.h"
+#include "editor/pages/SeqEditor.h"
+#include "engine/CustomHits.h"
+#include "engine/HitLists.h"
+#include "processor/PluginProcessor.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace
+{
+    /** The look's widgets and drawing functions side by side: knobs in their four states,
+        bars, panels, buttons, a choice box, the text faces, the colour tables and the point
+        editor. */
+    class LookGallery final : public juce::Component
+    {
+    public:
+        explicit LookGallery (TavelikAudioProcessor& processor)
+        {
+            auto& tree = processor.apvts;
+            const char* knobIds[] = { "hp", "reverb", "pitchAmt", "lp", "delay" };
+            const char* captions[] = { "HP Sweep", "Reverb", "Pitch", "LP Open", "Echo" };
+            const int lanes[] = { 2, 4, 1, 3, 5 };
+
+            for (size_t i = 0; i < knobs.size(); ++i)
+            {
+                ui::addKnob (*this, knobs[i], tree, knobIds[i], captions[i], lanes[i]);
+                ui::percentText (knobs[i].knob, 1.0f, "%");
+            }
+
+            knobs[0].knob.setValue (0.62);
+            knobs[1].knob.setValue (0.35);
+            knobs[1].knob.getProperties().set ("live", 0.2);
+            knobs[2].knob.setValue (0.5);
+            knobs[2].knob.getProperties().set ("live", 0.8);
+            knobs[2].knob.getProperties().set ("liveBipolar", true);
+            knobs[3].knob.setValue (0.8);
+            knobs[3].knob.getProperties().set ("off", true);
+            ui::updateKnobLabel (knobs[0], 2, true);
+            ui::updateKnobLabel (knobs[3], 2, true);
+
+            const float barValues[] = { 0.0f, 0.35f, 0.7f, 1.0f };
+
+            for (size_t i = 0; i < bars.size(); ++i)
+            {
+                ui::styleAsBar (bars[i], juce::Colour (0x733fd1ff));
+                bars[i].setRange (0.0, 1.0);
+                bars[i].setValue (barValues[i]);
+                ui::percentText (bars[i], i == 0 ? 24.0f : 1.0f, i == 0 ? "st" : "%");
+                addAndMakeVisible (bars[i]);
+            }
+
+            button.setButtonText ("SAVE");
+            onButton.setButtonText ("LOCK");
+            onButton.setClickingTogglesState (true);
+            onButton.setToggleState (true, juce::dontSendNotification);
+            toggle.setButtonText ("Preview (no DAW)");
+            toggle.setToggleState (true, juce::dontSendNotification);
+            ui::bindComboBox (*this, combo, tree, "Reverb Type", { "Room", "Hall", "Plate" }, nullptr);
+            combo.box.setSelectedId (2, juce::dontSendNotification);
+
+            for (auto* c : std::initializer_list<juce::Component*> { &button, &onButton, &toggle })
+                addAndMakeVisible (c);
+
+            line = { { 0.0f, 0.1f, 0.0f }, { 0.3f, 0.7f, 0.6f }, { 0.55f, 0.35f, -0.5f }, { 1.0f, 0.95f, 0.0f } };
+            pointEditor.getPoints = [this] { return line; };
+            pointEditor.setPoints = [this] (const std::vector<CurvePoint>& points) { line = points; };
+        }
+
+        void resized() override
+        {
+            const auto knobArea = ui::panelContentArea (knobPanel).withTrimmedTop (4);
+
+            for (size_t i = 0; i < knobs.size(); ++i)
+                ui::placeKnob (knobs[i], { knobArea.getX() + 92 * (int) i, knobArea.getY(), 92, 142 });
+
+            auto barArea = ui::panelContentArea (barPanel).withTrimmedTop (6);
+
+            for (auto& bar : bars)
+                bar.setBounds (barArea.removeFromTop (30).withWidth (160).reduced (0, 2));
+
+            auto widgets = ui::panelContentArea (widgetPanel).withTrimmedTop (6);
+            auto row = widgets.removeFromTop (30);
+            button.setBounds (row.removeFromLeft (90));
+            row.removeFromLeft (10);
+            onButton.setBounds (row.removeFromLeft (90));
+            widgets.removeFromTop (10);
+            toggle.setBounds (widgets.removeFromTop (26).withWidth (200));
+            widgets.removeFromTop (8);
+            combo.label.setBounds (widgets.removeFromTop (18).withWidth (200));
+            combo.box.setBounds (widgets.removeFromTop (28).withWidth (200));
+        }
+
+        void paint (juce::Graphics& g) override
+        {
+            const auto& theme = ui::currentTheme();
+            g.fillAll (theme.bg);
+
+            g.setColour (juce::Colours::white);
+            g.setFont (ui::headlineFont (17.0f));
+            g.drawText ("QUENZEL", 18, 16, 300, 26, juce::Justification::centredLeft);
+            g.setColour (theme.dimText);
+            g.setFont (ui::bodyFont (12.0f, juce::Font::bold));
+            g.drawText ("Look gallery - theme " + theme.name, 200, 16, 400, 26, juce::Justification::centredLeft);
+
+            ui::drawPanel (g, knobPanel, "KNOBS", theme.accent, "plain, live, bipolar live, off, plain");
+            ui::drawPanel (g, barPanel, "BARS", juce::Colour (0xff3fd1ff), "0, 35 %, 70 %, 100 %");
+            ui::drawPanel (g, widgetPanel, "BUTTONS", theme.accent, {});
+            ui::drawPanel (g, textPanel, "TEXT", theme.accent, "body plain, body bold, condensed, headline");
+            ui::drawPanel (g, colourPanel, "COLOURS", theme.accent, "lanes, chop actions, bands");
+            ui::drawPanel (g, linePanel, "POINT EDITOR", ui::laneColour (13), "a line with its points and bend handles");
+            ui::drawPanel (g, narrowPanel, "A TITLE TOO LONG FOR ITS PANEL", theme.accent, "never shown");
+
+            paintText (g, ui::panelContentArea (textPanel));
+            paintColours (g, ui::panelContentArea (colourPanel));
+            paintLine (g, ui::panelContentArea (linePanel).toFloat().reduced (8.0f));
+        }
+
+    private:
+        void paintText (juce::Graphics& g, juce::Rectangle<int> area)
+        {
+            const auto& theme = ui::currentTheme();
+            const auto sample = juce::String::fromUTF8 ("Build-up 126 BPM \xc2\xb1"
+                                                        "12 st \xe2\x80\xa2 Hall 70%");
+            const std::pair<juce::Font, juce::String> rows[] = {
+                { ui::bodyFont (14.0f), sample },
+                { ui::bodyFont (14.0f, juce::Font::bold), sample },
+                { ui::condensedFont (22.0f), "DRAG BUILD TO DAW" },
+                { ui::headlineFont (17.0f), "QUENZEL" },
+                { juce::Font ("Avenir Next", 13.0f, juce::Font::bold), "Named by family: Avenir Next bold" },
+            };
+
+            for (const auto& [font, text] : rows)
+            {
+                g.setColour (juce::Colour (0xffe8ecf2));
+                g.setFont (font);
+                g.drawText (text, area.removeFromTop (28), juce::Justification::centredLeft);
+            }
+
+            auto arrows = area.removeFromTop (24);
+            g.setColour (theme.dimText);
+            g.setFont (ui::bodyFont (9.5f));
+            g.drawText ("preset list", arrows.removeFromLeft (60), juce::Justification::centredLeft);
+            ui::drawArrowGlyph (g, ui::ArrowGlyph::down, arrows.removeFromLeft (12).toFloat(), 9.5f, juce::Justification::centred);
+            g.setFont (ui::bodyFont (9.0f, juce::Font::bold));
+            g.drawText ("REPEAT 1/16", arrows.withTrimmedLeft (20).removeFromLeft (64), juce::Justification::centredLeft);
+            ui::drawArrowGlyph (g, ui::ArrowGlyph::right, arrows.withTrimmedLeft (84).removeFromLeft (10).toFloat(), 9.0f, juce::Justification::centredLeft);
+        }
+
+        void paintColours (juce::Graphics& g, juce::Rectangle<int> area)
+        {
+            const auto swatches = [&g] (juce::Rectangle<int> row, int count, juce::Colour (*colour) (int)) {
+                for (int i = 0; i < count; ++i)
+                {
+                    g.setColour (colour (i));
+                    g.fillRoundedRectangle (row.removeFromLeft (26).reduced (2).toFloat(), 3.0f);
+                }
+            };
+
+            swatches (area.removeFromTop (26), 15, ui::laneColour);
+            swatches (area.removeFromTop (26), 13, ui::chopActionColour);
+            swatches (area.removeFromTop (26), 3, ui::bandColour);
+        }
+
+        void paintLine (juce::Graphics& g, juce::Rectangle<float> area)
+        {
+            const auto colour = ui::laneColour (13);
+            juce::Path path;
+
+            for (int i = 0; i <= 400; ++i)
+            {
+                const auto x = (float) i / 400.0f;
+                size_t s = 0;
+
+                while (s + 2 < line.size() && line[s + 1].x < x)
+                    ++s;
+
+                const auto& a = line[s];
+                const auto& b = line[s + 1];
+                const auto t = b.x > a.x ? juce::jlimit (0.0f, 1.0f, (x - a.x) / (b.x - a.x)) : 0.0f;
+                const juce::Point<float> p { area.getX() + x * area.getWidth(), area.getBottom() - segmentValue (a.y, b.y, a.bend, t) * area.getHeight() };
+
+                if (i == 0)
+                    path.startNewSubPath (p);
+                else
+                    path.lineTo (p);
+            }
+
+            g.setColour (colour);
+            g.strokePath (path, juce::PathStrokeType (2.0f));
+            pointEditor.paint (g, area, colour);
+        }
+
+        juce::Rectangle<int> knobPanel { 16, 58, 500, 200 }, barPanel { 532, 58, 200, 200 },
+            widgetPanel { 748, 58, 300, 200 }, narrowPanel { 1064, 58, 120, 60 }, textPanel { 16, 274, 500, 230 },
+            colourPanel { 532, 274, 420, 130 }, linePanel { 16, 520, 700, 260 };
+
+        std::array<ui::LabeledKnob, 5> knobs;
+        std::array<juce::Slider, 4> bars;
+        juce::TextButton button, onButton;
+        juce::ToggleButton toggle;
+        ui::LabeledCombo combo;
+        std::vector<CurvePoint> line;
+        PointLineEditor pointEditor;
+    };
+
+    juce::Image lookGallery (TavelikAudioProcessor& processor, ui::Look& look)
+    {
+        LookGallery gallery (processor);
+        gallery.setLookAndFeel (&look);
+        gallery.setSize (1280, 800);
+        auto image = gallery.createComponentSnapshot (gallery.getLocalBounds(), true, 1.0f);
+        gallery.setLookAndFeel (nullptr);
+        return image;
+    }
+
+    /** A component on the window's background at the size the window gives it. */
+    juce::Image snapshotOf (juce::Component& component, ui::Look& look, int width, int height)
+    {
+        juce::Component backdrop;
+        backdrop.setLookAndFeel (&look);
+        backdrop.setSize (width + 32, height + 32);
+        backdrop.addAndMakeVisible (component);
+        component.setBounds (16, 16, width, height);
+
+        juce::Image image (juce::Image::ARGB, backdrop.getWidth(), backdrop.getHeight(), true);
+        {
+            juce::Graphics g (image);
+            g.fillAll (ui::currentTheme().bg);
+            backdrop.paintEntireComponent (g, true);
+        }
+
+        backdrop.removeChildComponent (&component);
+        backdrop.setLookAndFeel (nullptr);
+        return image;
+    }
+
+    /** The preset bar at its widest (600 px, with the category line) and at the default
+        window's 334 px, once clean on a factory preset and once changed with a lock set. */
+    juce::Image presetBars (TavelikAudioProcessor& processor, ui::Look& look)
+    {
+        const auto savedIndex = processor.currentPresetIndex;
+        const auto savedLocks = processor.presetLocks;
+        PresetBar bar (processor);
+        juce::Image image (juce::Image::ARGB, 632, 4 * 74, true);
+        juce::Graphics g (image);
+        g.fillAll (ui::currentTheme().bg);
+        int y = 0;
+
+        for (const bool edited : { false, true })
+        {
+            processor.currentPresetIndex = edited ? 0 : 1;
+            processor.presetLocks[0] = edited;
+
+            // An edit, taken back once the bar has seen it.
+            const auto hp = processor.apvts.getRawParameterValue ("hp")->load();
+            processor.setParameterById ("hp", edited ? (hp > 0.5f ? 0.1f : 0.9f) : hp);
+            bar.refreshPresetBar();
+            processor.setParameterById ("hp", hp);
+
+            for (const int width : { 600, 334 })
+            {
+                g.drawImageAt (snapshotOf (bar, look, width, 42), 0, y);
+                y += 74;
+            }
+        }
+
+        processor.currentPresetIndex = savedIndex;
+        processor.presetLocks = savedLocks;
+        return image;
+    }
+
+    /** The energy animation at energy 0, 0.5 and 1, on the beat and half a beat later. */
+    juce::Image energyAnimation (TavelikAudioProcessor&, ui::Look& look)
+    {
+        juce::Image image (juce::Image::ARGB, 3 * 252, 2 * 222, true);
+        juce::Graphics g (image);
+        g.fillAll (ui::currentTheme().bg);
+
+        for (int row = 0; row < 2; ++row)
+            for (int column = 0; column < 3; ++column)
+            {
+                DjAnimation animation;
+                animation.advance (0.5f * (float) column, 0.0, true, 1.0);
+                animation.advance (0.5f * (float) column, 4.0 + 0.5 * row, true, 0.2);
+                g.drawImageAt (snapshotOf (animation, look, 220, 190), column * 252, row * 222);
+            }
+
+        return image;
+    }
+
+    /** The drag-out tile with its hint and with the status after a click. */
+    juce::Image dragOutTile (TavelikAudioProcessor& processor, ui::Look& look)
+    {
+        juce::Image image (juce::Image::ARGB, 2 * 232, 150, true);
+        juce::Graphics g (image);
+        g.fillAll (ui::currentTheme().bg);
+        DragOutButton tile (processor);
+        g.drawImageAt (snapshotOf (tile, look, 200, 118), 0, 0);
+        tile.setMessage ("saved: Snare - Classic Snare Roll - 126.0 BPM - 8 bar.wav");
+        g.drawImageAt (snapshotOf (tile, look, 200, 118), 232, 0);
+        return image;
+    }
+
+    /** The hit grid in four states, each in a panel of the PATTERN page's HITS size, and the
+        two MIDI drag buttons. The grids read the processor as they paint, so each state is set
+        up just before its grid is drawn, and the processor's state is put back after. */
+    juce::Image hitGridPicture (TavelikAudioProcessor& processor, ui::Look& look)
+    {
+        const auto saved = processor.stateXml (false);
+        const auto& theme = ui::currentTheme();
+        juce::Image image (juce::Image::ARGB, 1280, 800, true);
+        juce::Graphics g (image);
+        g.fillAll (theme.bg);
+
+        const auto paintComponent = [&g, &look] (juce::Component& component, juce::Rectangle<int> area) {
+            component.setLookAndFeel (&look);
+            component.setSize (area.getWidth(), area.getHeight());
+            g.drawImageAt (component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f), area.getX(), area.getY());
+            component.setLookAndFeel (nullptr);
+        };
+
+        HitGrid grid (processor);
+        const auto showGrid = [&] (juce::Rectangle<int> panel, const juce::String& title, const juce::String& subtitle) {
+            ui::drawPanel (g, panel, title, theme.accent, subtitle);
+            paintComponent (grid, ui::panelContentArea (panel));
+        };
+
+        processor.setParameterById ("length", 3.0f);
+        processor.setParameterById ("dropGap", 0.0f);
+        processor.setCustomHits ({});
+        showGrid ({ 16, 16, 616, 370 }, "HITS", "empty, 8 bars");
+
+        processor.setCustomHits (hitsFromText ("0,0.25,0.5,0.75,1,1.5,2,3,3.5,4:0.5,5:1,6.5:0.25,7.5:1,9,10:2,12,12.5,16:15"));
+        grid.paintGrid = 0.5;
+        showGrid ({ 648, 16, 616, 370 }, "HITS", "drawn lengths on a 1/8 paint grid");
+        grid.paintGrid = 0.25;
+
+        processor.setParameterById ("length", 1.0f);
+        processor.setParameterById ("pattern", 1.0f);
+        processor.setParameterById ("dropGap", 5.0f);
+        processor.clearCustomHits();
+        showGrid ({ 16, 398, 616, 300 }, "HITS", "2 bars of Straight 1/16, a drop gap of 4 beats");
+
+        processor.setParameterById ("length", 5.0f);
+        processor.setParameterById ("dropGap", 2.0f);
+        processor.setCustomHits ({});
+        processor.editHitsInRange (96.0, 127.0, 0.5, true);
+        processor.editHitsInRange (100.25, 100.25, 0.25, true);
+        grid.page = 3;
+        processor.buildRunning.store (true);
+        processor.buildPosition.store (101.3);
+        showGrid ({ 648, 398, 616, 300 }, "HITS", "page 4 of 32 bars, playing");
+        processor.buildRunning.store (false);
+
+        ui::drawPanel (g, { 16, 710, 1248, 74 }, "DRAG MIDI", theme.accent, "the sequence, and the hits beside the lane editor");
+        DragMidiButton sequence (processor, false, "DRAG MIDI"), hits (processor, true, "DRAG PATTERN TO YOUR MIDI");
+        paintComponent (sequence, { 180, 740, 110, 30 });
+        paintComponent (hits, { 320, 740, 220, 30 });
+        paintComponent (hits, { 570, 728, 84, 52 });
+
+        processor.restoreStateXml (*saved, true);
+        return image;
+    }
+
+    //==============================================================================
+    /** Paints widgets of one kind in titled panels over the theme's background, each after
+        its own change of the processor; the processor's state is put back afterwards. */
+    class WidgetSheet
+    {
+    public:
+        WidgetSheet (TavelikAudioProcessor& p, ui::Look& lookToUse)
+            : processor (p), look (lookToUse), saved (p.stateXml (false)), image (juce::Image::ARGB, 1280, 800, true)
+        {
+            juce::Graphics g (image);
+            g.fillAll (ui::currentTheme().bg);
+        }
+
+        ~WidgetSheet()
+        {
+            processor.buildRunning.store (false);
+            processor.buildPosition.store (0.0);
+
+            if (saved != nullptr)
+                processor.restoreStateXml (*saved, true);
+        }
+
+        void add (juce::Component& widget, juce::Rectangle<int> panel, const juce::String& title, const juce::String& subtitle)
+        {
+            juce::Graphics g (image);
+            ui::drawPanel (g, panel, title, ui::currentTheme().accent, subtitle);
+            widget.setLookAndFeel (&look);
+            widget.setBounds (ui::panelContentArea (panel).reduced (10, 6));
+            g.drawImageAt (widget.createComponentSnapshot (widget.getLocalBounds(), true, 1.0f), widget.getX(), widget.getY());
+            widget.setLookAndFeel (nullptr);
+        }
+
+        TavelikAudioProcessor& processor;
+        ui::Look& look;
+        std::unique_ptr<juce::XmlElement> saved;
+        juce::Image image;
+    };
+
+    void setLaneLfoOn (TavelikAudioProcessor& processor, int lane, float rate, float depth)
+    {
+        auto lfo = processor.laneLfo (lane);
+        lfo.on = true;
+        lfo.rate = rate;
+        lfo.depth = depth;
+        processor.setLaneLfo (lane, lfo);
+    }
+
+    /** The hit-rate lane: each tool on a drawn line, synced and free, the implicit line with
+        the master line and both lane LFOs, the veil of another rate pattern and a low lane. */
+    juce::Image rateLanes (TavelikAudioProcessor& processor, ui::Look& look)
+    {
+        WidgetSheet sheet (processor, look);
+        RateLane lane (processor);
+        const auto rate = hitTables::lfoPattern;
+        const auto reset = [&processor] (int pattern, bool synced) {
+            processor.setParameterById ("pattern", (float) pattern);
+            processor.setParameterById ("length", 3.0f);
+            processor.setParameterById ("hitSync", synced ? 1.0f : 0.0f);
+            processor.setLaneLfo (lanes::hitRate, {});
+            processor.setLaneLfo (lanes::build, {});
+            processor.clearCustomHits();
+            processor.buildRunning.store (false);
+        };
+
+        reset (rate, true);
+        processor.setLanePoints (lanes::hitRate, { { 0.0f, 2.0f / 9.0f, 0.0f }, { 0.25f, 5.0f / 9.0f, 0.5f }, { 0.625f, 4.0f / 9.0f, -0.4f }, { 1.0f, 8.0f / 9.0f, 0.0f } });
+        processor.buildRunning.store (true);
+        processor.buildPosition.store (13.3);
+        lane.setTool (RateLane::pointsTool);
+        sheet.add (lane, { 16, 16, 616, 250 }, "POINTS", "synced, playing");
+
+        reset (rate, false);
+        processor.beginLaneEdit (lanes::hitRate);
+
+        for (int i = 0; i < RateLaneGeometry::tableSize; ++i)
+            processor.setLaneValue (lanes::hitRate, i, 0.45f + 0.35f * std::sin ((float) i / 90.0f) * (float) i / 1023.0f);
+
+        lane.setTool (RateLane::drawTool);
+        sheet.add (lane, { 648, 16, 616, 250 }, "DRAW", "free rates");
+
+        reset (rate, true);
+        processor.beginLaneEdit (lanes::hitRate);
+
+        for (int beat = 0; beat < 32; ++beat)
+        {
+            const auto [first, last] = RateLaneGeometry::cellSpan (beat, 32);
+
+            for (int i = first; i <= last; ++i)
+                processor.setLaneValue (lanes::hitRate, i, (float) (2 + (beat / 4) % 6) / 9.0f);
+        }
+
+        lane.setTool (RateLane::stepTool);
+        sheet.add (lane, { 16, 282, 616, 250 }, "STEP", "one value per beat, synced");
+
+        reset (rate, true);
+        processor.laneCustom[lanes::hitRate].store (false);
+        processor.masterOnRef.set (1.0f);
+        setLaneLfoOn (processor, lanes::build, 0.1f, 0.4f);
+        setLaneLfoOn (processor, lanes::hitRate, 0.15f, 0.2f);
+        lane.setTool (RateLane::pointsTool);
+        sheet.add (lane, { 648, 282, 616, 250 }, "FROM -> TO", "master line and both lane LFOs");
+
+        reset (0, true);
+        sheet.add (lane, { 16, 548, 616, 236 }, "VEILED", "another rate pattern");
+
+        reset (rate, true);
+        sheet.add (lane, { 648, 548, 616, 150 }, "LOW LANE", "every second label");
+        return sheet.image;
+    }
+
+    /** The sequencer roll in Steps and Melody, both playing, switched off, and with a step at
+        -24 that widens the keyboard. */
+    juce::Image seqRolls (TavelikAudioProcessor& processor, ui::Look& look)
+    {
+        WidgetSheet sheet (processor, look);
+        SeqEditor roll (processor);
+
+        std::vector<HitEvent> hits;
+
+        for (int i = 0; i < 64; ++i)
+            hits.push_back ({ i % 4 == 3 ? 0.5 * i - 0.25 : 0.5 * i, 0.0, 1.0f, 0.0, 0.0f, false });
+
+        processor.setParameterById ("pattern", 1.0f);
+        processor.setParameterById ("length", 3.0f);
+        processor.setCustomHits (hits);
+        const int steps[] = { 0, 0, 3, 0, 7, 0, 5, 12, 0, 0, -5, 0, 10, 0, 3, 0 };
+
+        for (int i = 0; i < 16; ++i)
+            processor.storeSequenceStep (i, steps[i]);
+
+        processor.setParameterById ("seqMode", 0.0f);
+        processor.setParameterById ("seqOn", 1.0f);
+        processor.setParameterById ("seqLen", 12.0f);
+        processor.buildRunning.store (true);
+        processor.buildPosition.store (1.1);
+        sheet.add (roll, { 16, 16, 616, 380 }, "STEPS", "12 steps, playing");
+
+        tvx::NotePattern melody;
+        melody.bars = 2;
+        const NoteEvent notes[] = { { 0.0, 0.5, 0 }, { 0.5, 0.5, 3 }, { 1.0, 1.0, 7 }, { 2.5, 0.5, 10 }, { 3.0, 1.0, 12 }, { 4.0, 0.75, 5 }, { 5.0, 0.25, 3 }, { 5.5, 0.5, 0 }, { 6.0, 2.0, -5 } };
+        melody.notes.assign (std::begin (notes), std::end (notes));
+        processor.applyNotePattern (melody);
+        processor.setParameterById ("seqMode", 1.0f);
+        processor.buildPosition.store (4.3);
+        sheet.add (roll, { 648, 16, 616, 380 }, "MELODY", "2 bars, playing");
+
+        processor.buildRunning.store (false);
+        processor.setParameterById ("seqOn", 0.0f);
+        sheet.add (roll, { 16, 412, 616, 372 }, "OFF", "melody with the sequencer off");
+
+        processor.setParameterById ("seqOn", 1.0f);
+        processor.setParameterById ("seqMode", 0.0f);
+        processor.setParameterById ("seqLen", 16.0f);
+        processor.storeSequenceStep (4, -24);
+        sheet.add (roll, { 648, 412, 616, 372 }, "STEPS -24", "49 rows");
+        return sheet.image;
+    }
+
+    /** The lane bar over the lane editor as the BUILD page places them, on a factory preset
+        with chops, the editor in one tool on one lane. */
+    class LanesPicture final : public juce::Component
+    {
+    public:
+        LanesPicture (TavelikAudioProcessor& p, int lane, int tool, bool shapes)
+            : bar (p), editor (p)
+        {
+            p.selectedLane = lane;
+            editor.setTool (tool);
+            editor.shapesPanelOpen = shapes;
+            editor.shapesButton.setToggleState (shapes, juce::dontSendNotification);
+            editor.refreshCurveEditor();
+            addAndMakeVisible (bar);
+            addAndMakeVisible (editor);
+        }
+
+        void resized() override
+        {
+            bar.setBounds (16, 16, getWidth() - 32, 30);
+            editor.setBounds (16, 52, getWidth() - 32, getHeight() - 68);
+        }
+
+        void paint (juce::Graphics& g) override { g.fillAll (ui::currentTheme().bg); }
+
+        LaneBar bar;
+        CurveEditor editor;
+    };
+
+    /** The first 8-bar factory preset with chops, loaded once: its lines and runs fill the
+        pictures. */
+    void loadLanesPreset (TavelikAudioProcessor& processor)
+    {
+        const auto& presets = factoryPresets();
+
+        for (size_t i = 0; i < presets.size(); ++i)
+        {
+            if (presets[i].chopType == 0 || presets[i].lengthCode != 3)
+                continue;
+
+            const int index = (int) i + 1; // the library starts with the Init entry
+
+            if (processor.currentPresetIndex != index)
+                processor.loadPreset (index);
+
+            return;
+        }
+    }
+
+    std::function<juce::Image (TavelikAudioProcessor&, ui::Look&)> lanes (int lane, int tool, bool shapes, int width, int height, double playPosition)
+    {
+        return [=] (TavelikAudioProcessor& processor, ui::Look& look) {
+            loadLanesPreset (processor);
+
+            // The play line shows where the transport would be.
+            processor.buildRunning.store (playPosition >= 0.0);
+            processor.buildPosition.store (playPosition);
+
+            LanesPicture picture (processor, lane, tool, shapes);
+            picture.setLookAndFeel (&look);
+            picture.setSize (width, height);
+            const auto s = processor.snapshotParameters();
+            picture.editor.setBuildLength (s.pattern, s.bars, s.dropGap);
+            auto image = picture.createComponentSnapshot (picture.getLocalBounds(), true, 1.0f);
+            picture.setLookAndFeel (nullptr);
+            processor.buildRunning.store (false);
+            return image;
+        };
+    }
+
+    struct Picture
+    {
+        const char* name;
+        std::function<juce::Image (TavelikAudioProcessor&, ui::Look&)> render;
+    };
+
+    const std::vector<Picture>& pictures()
+    {
+        static const std::vector<Picture> table {
+            { "look", lookGallery },
+            { "preset-bar", presetBars },
+            { "energy", energyAnimation },
+            { "drag-out", dragOutTile },
+            { "hitgrid", hitGridPicture },
+            { "rate-lane", rateLanes },
+            { "seq-roll", seqRolls },
+            { "lanes-points", lanes (lanes::hp, CurveEditor::pointsTool, false, 1280, 388, 13.3) },
+            { "lanes-draw", lanes (lanes::build, CurveEditor::drawTool, false, 1280, 388, -1.0) },
+            { "lanes-step", lanes (lanes::hitRate, CurveEditor::stepTool, false, 1280, 388, -1.0) },
+            { "lanes-lfo", lanes (lanes::reverb, CurveEditor::lfoTool, false, 1280, 388, 22.0) },
+            { "lanes-shapes", lanes (lanes::lp, CurveEditor::pointsTool, true, 1280, 388, -1.0) },
+            { "lanes-wide", lanes (lanes::pan, CurveEditor::pointsTool, false, 1920, 560, 5.0) },
+        };
+        return table;
+    }
+
+    bool writePng (const juce::Image& image, const juce::File& file)
+    {
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat png;
+        return out.openedOk() && png.writeImageToStream (image, out);
+    }
+}
+
+int main (int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::fprintf (stderr, "usage: quenzel_snapshot <folder>\n");
+        return 2;
+    }
+
+    juce::ScopedJuceInitialiser_GUI framework;
+    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[1]));
+
+    if (! folder.createDirectory())
+    {
+        std::fprintf (stderr, "cannot make the folder %s\n", folder.getFullPathName().toRawUTF8());
+        return 1;
+    }
+
+    int failures = 0;
+    {
+        auto processor = std::make_unique<TavelikAudioProcessor>();
+        ui::Look look;
+
+        for (int theme = 0; theme < ui::numThemes; ++theme)
+        {
+            ui::setTheme (theme);
+            look.applyThemeColours();
+
+            for (const auto& picture : pictures())
+            {
+                const auto file = folder.getChildFile (juce::String (picture.name) + "-" + ui::currentTheme().name.toLowerCase() + ".png");
+
+                if (! writePng (picture.render (*processor, look), file))
+                {
+                    std::fprintf (stderr, "cannot write %s\n", file.getFullPathName().toRawUTF8());
+                    ++failures;
+                }
+            }
+        }
+    }
+
+    return failures == 0 ? 0 : 1;
+}
