@@ -1,4 +1,5 @@
 #include "content/FactoryPresets.h"
+#include "edition/Edition.h"
 #include "engine/CustomHits.h"
 #include "processor/ItemFiles.h"
 #include "processor/StateXml.h"
@@ -398,6 +399,9 @@ namespace
 
 TEST (WavBounce, aTapeStopBuildEndsInSilenceAndStaysSilent)
 {
+    if (edition::isEffect)
+        GTEST_SKIP() << "the effect starts no voices: its bounce has nothing of a build to stop";
+
     // The tape runs down to the drop; after it the build does not come back, neither its
     // voices nor the effects it fed, which the tape stop had taken along.
     const auto bounced = bounceFactoryPreset ("Tape Stop Drop");
@@ -412,6 +416,9 @@ TEST (WavBounce, aTapeStopBuildEndsInSilenceAndStaysSilent)
 
 TEST (WavBounce, aSidechainPresetsTailKeepsPumpingAtTheTempo)
 {
+    if (edition::isEffect)
+        GTEST_SKIP() << "the effect starts no voices: its bounce has no tail to pump";
+
     // "Classic Pump" over a sine that rings through the whole tail: after the build the song
     // plays on, and the sidechain ducks at every beat of it as it did in the build.
     auto sine = std::make_shared<tvx::SampleData>();
@@ -421,8 +428,8 @@ TEST (WavBounce, aSidechainPresetsTailKeepsPumpingAtTheTempo)
     for (int i = 0; i < sine->buffer.getNumSamples(); ++i)
         sine->buffer.setSample (0, i, 0.3f * (float) std::sin (juce::MathConstants<double>::twoPi * 220.0 * i / 48000.0));
 
-    // Without the pattern envelope, which the effect edition has on and which, closed after
-    // the last hit, would rightly keep the tail silent.
+    // Without the pattern envelope, which, closed after the last hit, would rightly keep the
+    // tail silent.
     const auto bounced = bounceFactoryPreset ("Classic Pump", [&sine] (TavelikAudioProcessor& p) {
         p.publishSampleData (0, sine, "test:sine");
         p.setParameterById ("gateMix", 0.0f);
