@@ -10,6 +10,7 @@
 #include "editor/pages/RateLane.h"
 #include "editor/pages/SeqEditor.h"
 #include "editor/pages/SetupPage.h"
+#include "editor/pages/SidechainPage.h"
 #include "engine/ChopPatterns.h"
 #include "engine/HitLists.h"
 #include "processor/PluginProcessor.h"
@@ -551,6 +552,65 @@ namespace
     }
 }
 
+namespace
+{
+    /** The SIDECHAIN page at the default window's size, on a multiband classic shape. */
+    struct SidechainFixture
+    {
+        SidechainFixture()
+        {
+            page.setLookAndFeel (&look);
+            processor->applySidechainPreset (11);
+            processor->setParameterById ("scMulti", 1.0f);
+            page.setSize (1248, 716);
+            page.refreshSidechainPage();
+        }
+
+        ~SidechainFixture() { page.setLookAndFeel (nullptr); }
+
+        ScopedTemporaryHome home;
+        ui::Look look;
+        std::unique_ptr<TavelikAudioProcessor> processor = std::make_unique<TavelikAudioProcessor>();
+        SidechainPage page { *processor };
+    };
+
+    // Opening the SHAPES picker repaints the whole page: the list with its classic pictures,
+    // the curve, the 28 picker tiles and every control.
+    void paintSidechainPageWithPicker (benchmark::State& state)
+    {
+        SidechainFixture fixture;
+        fixture.page.editor.shapesOpen = true;
+        juce::Image image (juce::Image::ARGB, 1248, 716, true);
+
+        for (auto _ : state)
+        {
+            juce::Graphics g (image);
+            fixture.page.paintEntireComponent (g, true);
+        }
+    }
+
+    // While the build runs the window repaints the shape editor on every 33 ms tick for its
+    // playhead; with the POINTS tool the points are fitted to the band on each paint.
+    void paintShapeEditorWhilePlaying (benchmark::State& state)
+    {
+        SidechainFixture fixture;
+        auto& editor = fixture.page.editor;
+        fixture.processor->buildRunning.store (true);
+        juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+        double beat = 0.0;
+
+        for (auto _ : state)
+        {
+            beat += 0.07;
+            fixture.processor->hostBeat.store (beat);
+            juce::Graphics g (image);
+            editor.paintEntireComponent (g, true);
+        }
+
+        fixture.processor->buildRunning.store (false);
+    }
+}
+
 BENCHMARK (paintKnobWithLiveOverlay)->Unit (benchmark::kMicrosecond);
 BENCHMARK (paintPointLineEditor)->Unit (benchmark::kMicrosecond);
 BENCHMARK (paintEnergyAnimation)->Unit (benchmark::kMicrosecond);
@@ -569,3 +629,5 @@ BENCHMARK (laneEditorPaint)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 BENCHMARK (paintFxPage)->Unit (benchmark::kMillisecond);
 BENCHMARK (paintSetupPage)->Unit (benchmark::kMillisecond);
 BENCHMARK (repaintFxMeterStrip)->Unit (benchmark::kMicrosecond);
+BENCHMARK (paintSidechainPageWithPicker)->Unit (benchmark::kMillisecond);
+BENCHMARK (paintShapeEditorWhilePlaying)->Unit (benchmark::kMicrosecond);

@@ -16,8 +16,10 @@
 #include "editor/pages/RateLane.h"
 #include "editor/pages/SeqEditor.h"
 #include "editor/pages/SetupPage.h"
+#include "editor/pages/SidechainPage.h"
 #include "engine/CustomHits.h"
 #include "engine/HitLists.h"
+#include "engine/ModPresets.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -664,6 +666,86 @@ namespace
         return snapshotOf (page, look, 1248, 716);
     }
 
+    /** The SIDECHAIN page at the window's default size (or another), set up by the caller
+        on a page of its own; the processor's state is put back after. */
+    juce::Image sidechainPicture (TavelikAudioProcessor& processor, ui::Look& look, int width, int height,
+                                  const std::function<void (SidechainPage&)>& setUp)
+    {
+        const auto saved = processor.stateXml (false);
+        SidechainPage page (processor);
+
+        // Saved rows without touching the user's folder: the list only shows their names.
+        const auto folder = juce::File ("/Music/Quenzel/Sidechain");
+        page.list.savedFiles = { folder.getChildFile ("My pump.xml"), folder.getChildFile ("Half-time wobble.xml") };
+        setUp (page);
+        page.refreshSidechainPage();
+        auto image = snapshotOf (page, look, width, height);
+
+        processor.buildRunning.store (false);
+        processor.restoreStateXml (*saved, true);
+        return image;
+    }
+
+    void clickButton (juce::Button& button)
+    {
+        button.setToggleState (true, juce::sendNotification);
+    }
+
+    /** One band: a classic row applied and highlighted, its curve in the editor. */
+    juce::Image sidechainSingle (TavelikAudioProcessor& processor, ui::Look& look)
+    {
+        return sidechainPicture (processor, look, 1248, 716, [&processor] (SidechainPage&) {
+            processor.applySidechainPreset (1);
+            processor.setParameterById ("scMulti", 0.0f);
+        });
+    }
+
+    /** Multiband on MID with the DRAW tool: a multiband classic applied, then its MID band drawn over. */
+    juce::Image sidechainMultiband (TavelikAudioProcessor& processor, ui::Look& look)
+    {
+        return sidechainPicture (processor, look, 1248, 716, [&processor] (SidechainPage& page) {
+            const auto& presets = sidechainPresets();
+            int multiband = 0;
+
+            while (multiband + 1 < (int) presets.size() && ! presets[(size_t) multiband].multiband)
+                ++multiband;
+
+            processor.applySidechainPreset (multiband);
+            processor.currentSidechainPreset = multiband; // keep the row lit through the drawing below
+            page.refreshSidechainPage();
+            clickButton (page.bandTabs[1]);
+            clickButton (page.toolButtons[1]);
+            page.list.scroll = 40.0f;
+        });
+    }
+
+    /** A POINTS line with bends on one band, a saved row highlighted, a 1/32 grid. */
+    juce::Image sidechainPoints (TavelikAudioProcessor& processor, ui::Look& look)
+    {
+        return sidechainPicture (processor, look, 1248, 716, [&processor] (SidechainPage& page) {
+            processor.setParameterById ("scMulti", 0.0f);
+            std::vector<CurvePoint> line { { 0.0f, 0.0f, 0.6f }, { 0.25f, 1.0f, 0.0f }, { 0.5f, 0.1f, -0.5f }, { 0.75f, 0.9f, 0.3f }, { 1.0f, 0.2f, 0.0f } };
+            shaperEdit::storeBand (processor, 0, renderPoints (line, ShaperLayout::steps));
+            page.list.lastLoadedFile = page.list.savedFiles[0].getFullPathName();
+            page.gridBox.box.setSelectedId (4, juce::sendNotificationSync);
+            page.list.scroll = 200.0f;
+        });
+    }
+
+    /** The SHAPES picker open over a multiband HIGH band, in the largest window. */
+    juce::Image sidechainPicker (TavelikAudioProcessor& processor, ui::Look& look)
+    {
+        return sidechainPicture (processor, look, 1888, 1216, [&processor] (SidechainPage& page) {
+            processor.applySidechainPreset (0);
+            processor.setParameterById ("scMulti", 1.0f);
+            page.refreshSidechainPage();
+            clickButton (page.bandTabs[2]);
+            clickButton (page.shapesButton);
+            processor.buildRunning.store (true);
+            processor.hostBeat.store (2.3);
+        });
+    }
+
     struct Picture
     {
         const char* name;
@@ -689,6 +771,10 @@ namespace
             { "fx", fxPage },
             { "fx-meters", fxMeters },
             { "setup", setupPage },
+            { "sidechain", sidechainSingle },
+            { "sidechain-multiband", sidechainMultiband },
+            { "sidechain-points", sidechainPoints },
+            { "sidechain-picker", sidechainPicker },
         };
         return table;
     }
