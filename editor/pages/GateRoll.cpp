@@ -32,6 +32,20 @@ namespace
         return ui::laneColour (lanes::hitRate);
     }
 
+    /** A rounded rectangle (corner 3) drawn as its two rounded ends and a plain middle: a
+        path costs an edge table row for every pixel row it covers, a rectangle none, and a
+        roll may draw a thousand bars in one paint. */
+    void fillBar (juce::Graphics& g, juce::Rectangle<float> bar)
+    {
+        const auto endHeight = std::min (2.0f * barCorner, bar.getHeight() * 0.5f);
+        const auto corner = std::min ({ barCorner, bar.getWidth() * 0.5f, endHeight * 0.5f });
+        juce::Path ends;
+        ends.addRoundedRectangle (bar.getX(), bar.getY(), bar.getWidth(), endHeight, corner, corner, true, true, false, false);
+        ends.addRoundedRectangle (bar.getX(), bar.getBottom() - endHeight, bar.getWidth(), endHeight, corner, corner, false, false, true, true);
+        g.fillPath (ends);
+        g.fillRect (bar.reduced (0.0f, endHeight));
+    }
+
     bool nearMultipleOf (double beat, double step) noexcept
     {
         return std::abs (beat - std::round (beat / step) * step) < lineEpsilon;
@@ -393,13 +407,9 @@ void GateRoll::paintGrid (juce::Graphics& g, const GateRollGeometry& geo, juce::
 void GateRoll::paintHits (juce::Graphics& g, const GateRollGeometry& geo, juce::Rectangle<int> clip)
 {
     const auto hits = processor.currentHits();
+    const auto colour = noteColour();
     const auto n = geo.noteHeight;
     const auto first = (float) clip.getX(), last = (float) clip.getRight();
-
-    // The bars of each shade go into one path that is filled once: a fill of its own for each
-    // of a thousand bars would build as many edge tables of the bar's full height.
-    juce::Path ownGates, automaticGates;
-    juce::RectangleList<float> handles;
 
     for (size_t i = 0; i < hits.size(); ++i)
     {
@@ -419,16 +429,10 @@ void GateRoll::paintHits (juce::Graphics& g, const GateRollGeometry& geo, juce::
         if (x0 + width < first)
             continue;
 
-        auto& bars = hit.gate > customHits::explicitGate ? ownGates : automaticGates;
-        bars.addRoundedRectangle (x0, GateRollGeometry::noteTop, width, n, barCorner);
-        handles.addWithoutMerging ({ x0 + width - 3.0f, GateRollGeometry::noteTop + 0.3f * n, 3.0f, 0.4f * n });
+        const bool ownGate = hit.gate > customHits::explicitGate;
+        g.setColour (colour.withAlpha ((juce::uint8) (ownGate ? 242 : 178)));
+        fillBar (g, { x0, GateRollGeometry::noteTop, width, n });
+        g.setColour (white (0x99));
+        g.fillRect (x0 + width - 3.0f, GateRollGeometry::noteTop + 0.3f * n, 3.0f, 0.4f * n);
     }
-
-    const auto colour = noteColour();
-    g.setColour (colour.withAlpha ((juce::uint8) 242));
-    g.fillPath (ownGates);
-    g.setColour (colour.withAlpha ((juce::uint8) 178));
-    g.fillPath (automaticGates);
-    g.setColour (white (0x99));
-    g.fillRectList (handles);
 }

@@ -267,6 +267,18 @@ TEST_F (GateRollFixture, aTinyGateStillTakesFourPixelsAndPaintsThree)
         EXPECT_NE (image.getPixelAt (px, y), background) << px;
 
     EXPECT_EQ (image.getPixelAt (323, y), background);
+
+    // A wide bar is one even colour down its middle column, with no seam where its rounded
+    // ends meet its body.
+    processor->setCustomHits ({ hitAt (4.0, 1.0) });
+    const auto wide = picture();
+    const auto noteBottom = 28 + (rollH - 26 - 12); // the note bars are 82 px high
+
+    for (int py = 28; py < noteBottom; ++py)
+        EXPECT_EQ (wide.getPixelAt (165, py), wide.getPixelAt (165, 60)) << py;
+
+    EXPECT_NE (wide.getPixelAt (165, noteBottom), wide.getPixelAt (165, 60));
+    EXPECT_NE (wide.getPixelAt (160, 28), wide.getPixelAt (165, 28)); // the rounded corner
 }
 
 TEST_F (GateRollFixture, addingOnABeatAnotherHitHoldsStretchesTheOneKept)
