@@ -5,11 +5,13 @@
 #include "editor/pages/ChopBigWindow.h"
 #include "editor/pages/CurveEditor.h"
 #include "editor/pages/DragMidiButton.h"
+#include "editor/pages/FxSetupPage.h"
 #include "editor/pages/GateRoll.h"
 #include "editor/pages/HitGrid.h"
 #include "editor/pages/PointLineEditor.h"
 #include "editor/pages/RateLane.h"
 #include "editor/pages/SeqEditor.h"
+#include "editor/pages/SetupPage.h"
 #include "engine/ChopPatterns.h"
 #include "engine/HitLists.h"
 #include "processor/PluginProcessor.h"
@@ -510,6 +512,49 @@ namespace
 
 namespace
 {
+    /** A page at the default window's page size, painted with its children as a repaint of
+        that area paints it. */
+    template <typename Page>
+    void paintPage (benchmark::State& state, juce::Rectangle<int> (*area) (const Page&))
+    {
+        ui::Look look;
+        auto processor = std::make_unique<TavelikAudioProcessor>();
+        Page page (*processor);
+        page.setLookAndFeel (&look);
+        page.setSize (1248, 716);
+        const auto clip = area (page);
+        juce::Image image (juce::Image::ARGB, 1248, 716, true);
+
+        for (auto _ : state)
+        {
+            juce::Graphics g (image);
+            g.reduceClipRegion (clip);
+            page.paintEntireComponent (g, false);
+        }
+
+        page.setLookAndFeel (nullptr);
+    }
+
+    // Opening the FX or SETUP tab paints the whole page once.
+    void paintFxPage (benchmark::State& state)
+    {
+        paintPage<FxSetupPage> (state, [] (const FxSetupPage& page) { return page.getLocalBounds(); });
+    }
+
+    void paintSetupPage (benchmark::State& state)
+    {
+        paintPage<SetupPage> (state, [] (const SetupPage& page) { return page.getLocalBounds(); });
+    }
+
+    // While the FX tab is shown, the window repaints the meter strip on every 33 ms tick.
+    void repaintFxMeterStrip (benchmark::State& state)
+    {
+        paintPage<FxSetupPage> (state, [] (const FxSetupPage& page) { return page.meterArea; });
+    }
+}
+
+namespace
+{
     /** 32 bars with a hit every eighth, 1,024 in all, each with a gate of its own. */
     void fillThirtyTwoBarsOfHits (TavelikAudioProcessor& processor)
     {
@@ -613,6 +658,9 @@ BENCHMARK (laneEditorDrawDragAcrossTheWidth)->Unit (benchmark::kMicrosecond);
 BENCHMARK (laneEditorMoveOnePointOf96)->Unit (benchmark::kMicrosecond);
 BENCHMARK (laneEditorChopPaintOn32Bars)->Unit (benchmark::kMicrosecond);
 BENCHMARK (laneEditorPaint)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+BENCHMARK (paintFxPage)->Unit (benchmark::kMillisecond);
+BENCHMARK (paintSetupPage)->Unit (benchmark::kMillisecond);
+BENCHMARK (repaintFxMeterStrip)->Unit (benchmark::kMicrosecond);
 BENCHMARK (paintGateRollZoomed)->Unit (benchmark::kMicrosecond);
 BENCHMARK (moveHitOnTheGateRoll)->Unit (benchmark::kMicrosecond);
 BENCHMARK (openBigEditorView)->Unit (benchmark::kMillisecond);

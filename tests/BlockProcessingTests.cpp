@@ -2,6 +2,7 @@
 #include "editor/EditorTestSupport.h"
 #include "editor/pages/HitGrid.h"
 #include "editor/pages/PatternsPopup.h"
+#include "support/FakePlayHead.h"
 #include "support/TestSupport.h"
 
 #include <algorithm>
@@ -11,26 +12,6 @@ using testing_support::makeProcessor;
 
 namespace
 {
-    /** A host transport the test moves by hand. */
-    struct TestPlayHead final : juce::AudioPlayHead
-    {
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            PositionInfo info;
-            info.setBpm (bpm);
-            info.setIsPlaying (playing);
-
-            if (playing)
-                info.setPpqPosition (ppq);
-
-            return info;
-        }
-
-        double bpm = 120.0;
-        double ppq = 0.0;
-        bool playing = false;
-    };
-
     /** A one-sample click followed by silence: its onset marks the sample a voice started on. */
     std::shared_ptr<tvx::SampleData> makeClick (int frames = 2000)
     {
@@ -108,7 +89,7 @@ namespace
 
         double beatsPerSample() const { return playHead.bpm / 60.0 / sampleRate; }
 
-        TestPlayHead playHead;
+        testing_support::FakePlayHead playHead;
         std::unique_ptr<TavelikAudioProcessor> processor;
         double sampleRate;
         int blockSize;

@@ -10,22 +10,26 @@
 #include "editor/pages/ChopBigWindow.h"
 #include "editor/pages/CurveEditor.h"
 #include "editor/pages/DragMidiButton.h"
+#include "editor/pages/FxSetupPage.h"
 #include "editor/pages/HitGrid.h"
 #include "editor/pages/LaneBar.h"
 #include "editor/pages/PointLineEditor.h"
 #include "editor/pages/RateLane.h"
 #include "editor/pages/SeqEditor.h"
+#include "editor/pages/SetupPage.h"
 #include "engine/CustomHits.h"
 #include "engine/HitLists.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace
@@ -260,8 +264,9 @@ namespace
         window's 334 px, once clean on a factory preset and once changed with a lock set. */
     juce::Image presetBars (TavelikAudioProcessor& processor, ui::Look& look)
     {
-        const auto savedIndex = processor.currentPresetIndex;
-        const auto savedLocks = processor.presetLocks;
+        const int savedIndex = processor.currentPresetIndex;
+        std::array<bool, TavelikAudioProcessor::numLockGroups> savedLocks {};
+        std::copy (processor.presetLocks.begin(), processor.presetLocks.end(), savedLocks.begin());
         PresetBar bar (processor);
         juce::Image image (juce::Image::ARGB, 632, 4 * 74, true);
         juce::Graphics g (image);
@@ -287,7 +292,7 @@ namespace
         }
 
         processor.currentPresetIndex = savedIndex;
-        processor.presetLocks = savedLocks;
+        std::copy (savedLocks.begin(), savedLocks.end(), processor.presetLocks.begin());
         return image;
     }
 
@@ -612,6 +617,54 @@ namespace
         };
     }
 
+    /** The FX page at the default window's page size, with the meters at 5 dB (COMP) and
+        0.5 dB (LIMIT). */
+    juce::Image fxPage (TavelikAudioProcessor& processor, ui::Look& look)
+    {
+        // The Colour box opens on the processor's theme: the one of the picture.
+        const int savedTheme = processor.themeIndex.exchange (ui::currentThemeIndex());
+        FxSetupPage page (processor);
+        processor.themeIndex = savedTheme;
+        page.compMeterDb = 5.0f;
+        page.limitMeterDb = 0.5f;
+        return snapshotOf (page, look, 1248, 716);
+    }
+
+    /** The FX page's DYNAMICS panel three times, both meters at 0.5, 5 and 9 dB: green, the
+        accent (red on LIMIT from 3 dB) and red (COMP from 8 dB). */
+    juce::Image fxMeters (TavelikAudioProcessor& processor, ui::Look& look)
+    {
+        FxSetupPage page (processor);
+        page.setLookAndFeel (&look);
+        page.setSize (1248, 716);
+        const auto panel = page.panels[FxSetupPage::dynamicsPanel];
+        const float levels[] = { 0.5f, 5.0f, 9.0f };
+
+        juce::Image image (juce::Image::ARGB, panel.getWidth() + 112, 3 * (panel.getHeight() + 16) + 16, true);
+        juce::Graphics g (image);
+        g.fillAll (ui::currentTheme().bg);
+
+        for (int i = 0; i < 3; ++i)
+        {
+            page.compMeterDb = page.limitMeterDb = levels[i];
+            const auto y = 16 + i * (panel.getHeight() + 16);
+            g.drawImageAt (page.createComponentSnapshot (panel, true, 1.0f), 96, y);
+            g.setColour (ui::currentTheme().dimText);
+            g.setFont (ui::bodyFont (14.0f, juce::Font::bold));
+            g.drawText (juce::String (levels[i], 1) + " dB", 16, y, 72, 24, juce::Justification::centredLeft);
+        }
+
+        page.setLookAndFeel (nullptr);
+        return image;
+    }
+
+    /** The SETUP page at the default window's page size. */
+    juce::Image setupPage (TavelikAudioProcessor& processor, ui::Look& look)
+    {
+        SetupPage page (processor);
+        return snapshotOf (page, look, 1248, 716);
+    }
+
     /** The big editor's view as its window shows it, over 8 bars of hits (automatic gates,
         own gates and long notes) and a four-bar melody, at a zoom of 1 or more; zoomed, it is
         scrolled to the middle of the build. */
@@ -697,6 +750,9 @@ namespace
             { "lanes-lfo", lanes (lanes::reverb, CurveEditor::lfoTool, false, 1280, 388, 22.0) },
             { "lanes-shapes", lanes (lanes::lp, CurveEditor::pointsTool, true, 1280, 388, -1.0) },
             { "lanes-wide", lanes (lanes::pan, CurveEditor::pointsTool, false, 1920, 560, 5.0) },
+            { "fx", fxPage },
+            { "fx-meters", fxMeters },
+            { "setup", setupPage },
             { "big-editor", bigEditor (0) },
             { "big-editor-zoom4", bigEditor (2) },
         };
