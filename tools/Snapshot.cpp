@@ -7,6 +7,7 @@
 #include "editor/DragOutButton.h"
 #include "editor/Look.h"
 #include "editor/PresetBar.h"
+#include "editor/pages/ChopBigWindow.h"
 #include "editor/pages/CurveEditor.h"
 #include "editor/pages/DragMidiButton.h"
 #include "editor/pages/FxSetupPage.h"
@@ -746,6 +747,69 @@ namespace
         });
     }
 
+    /** The big editor's view as its window shows it, over 8 bars of hits (automatic gates,
+        own gates and long notes) and a four-bar melody, at a zoom of 1 or more; zoomed, it is
+        scrolled to the middle of the build. */
+    std::function<juce::Image (TavelikAudioProcessor&, ui::Look&)> bigEditor (int zoomSteps)
+    {
+        return [=] (TavelikAudioProcessor& processor, ui::Look& look) {
+            const auto saved = processor.stateXml (false);
+            processor.setParameterById ("pattern", 1.0f);
+            processor.setParameterById ("length", 3.0f);
+            processor.setParameterById ("dropGap", 0.0f);
+
+            std::vector<HitEvent> hits;
+
+            for (int i = 0; i < 32; ++i) // bars 1 to 4: eighths, the gate left to the pattern
+                hits.push_back ({ 0.5 * i, 0.0, 1.0f, 0.0, 0.0f, false });
+
+            for (int i = 0; i < 32; ++i) // bars 5 and 6: sixteenths with gates of their own
+                hits.push_back ({ 16.0 + 0.25 * i, 0.0, 1.0f, i % 4 == 0 ? 0.2 : 0.1, 0.0f, false });
+
+            for (const auto beat : { 24.0, 25.0, 26.5, 28.0, 30.0, 31.5 }) // bars 7 and 8: long notes
+                hits.push_back ({ beat, 0.0, 1.0f, beat < 30.0 ? 0.9 : 1.4, 0.0f, false });
+
+            processor.setCustomHits (hits);
+
+            // A four-bar riff that climbs by bar and falls back at the end.
+            tvx::NotePattern melody;
+            melody.bars = 4;
+
+            for (int bar = 0; bar < 4; ++bar)
+                for (int i = 0; i < 6; ++i)
+                    melody.notes.push_back ({ bar * 4.0 + i * 0.75, i == 5 ? 0.25 : 0.5, (bar == 3 ? -7 : bar * 2) + (i % 3) * 5 - (i / 3) * 3 });
+
+            processor.applyNotePattern (melody);
+            processor.setParameterById ("seqMode", 1.0f);
+            processor.setParameterById ("seqOn", 1.0f);
+            processor.buildRunning.store (true);
+            processor.buildPosition.store (18.6);
+
+            juce::Image image;
+            {
+                ChopBigView view (processor);
+                view.setLookAndFeel (&look);
+                view.setSize (1440, 840);
+
+                for (int i = 0; i < zoomSteps; ++i)
+                    view.zoomInButton.onClick();
+
+                view.viewport.setViewPosition ((view.roll.getWidth() - view.viewport.getWidth()) / 2, 0);
+                view.refreshChopBigView();
+                image = view.createComponentSnapshot (view.getLocalBounds(), true, 1.0f);
+                view.setLookAndFeel (nullptr);
+            }
+
+            processor.buildRunning.store (false);
+            processor.buildPosition.store (0.0);
+
+            if (saved != nullptr)
+                processor.restoreStateXml (*saved, true);
+
+            return image;
+        };
+    }
+
     struct Picture
     {
         const char* name;
@@ -775,6 +839,8 @@ namespace
             { "sidechain-multiband", sidechainMultiband },
             { "sidechain-points", sidechainPoints },
             { "sidechain-picker", sidechainPicker },
+            { "big-editor", bigEditor (0) },
+            { "big-editor-zoom4", bigEditor (2) },
         };
         return table;
     }
