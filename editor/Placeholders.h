@@ -90,13 +90,3 @@ public:
 
     void refreshPatternPage() { record ("refreshPatternPage"); }
 };
-
-//==============================================================================
-class SidechainPage final : public juce::Component
-    , public placeholders::CallLog
-{
-public:
-    explicit SidechainPage (TavelikAudioProcessor&) {}
-
-    void refreshSidechainPage() { record ("refreshSidechainPage"); }
-};

@@ -86,7 +86,7 @@ TavelikAudioProcessorEditor::TavelikAudioProcessorEditor (TavelikAudioProcessor&
 {
     addMouseListener (&midiLearn, true);
 
-    ui::setTheme (juce::jlimit (0, ui::numThemes - 1, processor.themeIndex));
+    ui::setTheme (juce::jlimit (0, ui::numThemes - 1, processor.themeIndex.load()));
     look.applyThemeColours();
     setLookAndFeel (&look);
 

@@ -13,6 +13,7 @@
 #include "editor/pages/FxSetupPage.h"
 #include "editor/pages/LaneBar.h"
 #include "editor/pages/SetupPage.h"
+#include "editor/pages/SidechainPage.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

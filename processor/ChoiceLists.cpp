@@ -161,6 +161,7 @@ namespace
     static constexpr int bomberTargetLanes[] = { 1, 2, 3, 4, 5, 7, 8, 12 };
 
     static constexpr int numLanes = juce::numElementsInArray (laneIds);
+    static_assert (numLanes == LaneTables::numLanes, "one ID per lane");
     static constexpr int numBomberTargets = juce::numElementsInArray (bomberTargetLanes);
 
     float clampUnit (float x) noexcept

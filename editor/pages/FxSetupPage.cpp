@@ -254,7 +254,7 @@ FxSetupPage::FxSetupPage (TavelikAudioProcessor& p)
 
     // The theme belongs to the editor, not to the sound: no parameter, so no automation.
     ui::bindComboBox (*this, boxes[colour], tree, "Colour", ui::themeNames(), nullptr);
-    boxes[colour].box.setSelectedItemIndex (juce::jlimit (0, ui::numThemes - 1, processor.themeIndex), juce::dontSendNotification);
+    boxes[colour].box.setSelectedItemIndex (juce::jlimit (0, ui::numThemes - 1, processor.themeIndex.load()), juce::dontSendNotification);
     boxes[colour].box.onChange = [this] { chooseTheme(); };
 
     ui::bindComboBox (*this, boxes[buildRuns], tree, "Build runs", buildRunsNames(), "fxMode");

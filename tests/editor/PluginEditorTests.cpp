@@ -336,8 +336,11 @@ TEST_F (EditorFixture, eachShownPageIsRefreshedAndMidiOnlyLaysTheHeaderOutAnew)
     editor->setPage (window::patternPage);
     EXPECT_EQ (editor->patternPage.count ("refreshPatternPage"), 2);
 
+    // A band tab hidden behind the page's back shows again only if the page is refreshed.
+    set ("scMulti", 1.0f);
+    editor->sidechainPage.bandTabs[1].setVisible (false);
     editor->setPage (window::sidechainPage);
-    EXPECT_EQ (editor->sidechainPage.count ("refreshSidechainPage"), 1);
+    EXPECT_TRUE (editor->sidechainPage.bandTabs[1].isVisible());
 
     const auto pulls = editor->lfoPage.count ("pullLaneLfo");
     editor->setPage (window::lfoPage);
@@ -663,11 +666,19 @@ TEST_F (EditorFixture, eachCounterRefreshesItsViewsOnTheNextTick)
     EXPECT_TRUE (laneEditor.selection.empty());
     EXPECT_EQ (laneEditor.laneOnButton.getButtonText(), processor->isLaneOn (processor->selectedLane) ? "ON" : "OFF");
 
-    // The pages follow only while they are shown.
-    editor->setPage (window::sidechainPage);
-    EXPECT_EQ (counted (processor->lanesChangeCount, editor->sidechainPage, "refreshSidechainPage"), 1);
-    editor->setPage (window::buildPage);
-    EXPECT_EQ (counted (processor->lanesChangeCount, editor->sidechainPage, "refreshSidechainPage"), 0);
+    // The pages follow only while they are shown: a band tab hidden behind the SIDECHAIN
+    // page's back comes back on the tick after a lane change only while the page shows.
+    set ("scMulti", 1.0f);
+    auto& bandTab = editor->sidechainPage.bandTabs[1];
+
+    for (const bool shown : { true, false })
+    {
+        editor->setPage (shown ? window::sidechainPage : window::buildPage);
+        bandTab.setVisible (false);
+        processor->lanesChangeCount.fetch_add (1);
+        tick();
+        EXPECT_EQ (bandTab.isVisible(), shown) << (shown ? "shown" : "hidden");
+    }
 
     editor->setPage (window::patternPage);
     set ("length", 2.0f);
@@ -942,7 +953,7 @@ TEST_F (EditorFixture, laneAndPresetKeys)
 TEST_F (EditorFixture, presetKeysStepAndSaveThroughThePresetBar)
 {
     ui::PopupCapture capture;
-    const auto index = processor->currentPresetIndex;
+    const int index = processor->currentPresetIndex;
     ASSERT_FALSE (processor->isStateModified());
 
     EXPECT_TRUE (press (juce::KeyPress::rightKey));
