@@ -186,6 +186,13 @@ void TavelikAudioProcessor::beginBlock (BlockContext& block)
         // The engines are touched only under the pattern lock; the stop waits for it.
         stopVoicesPending = true;
         triggered = false;
+
+        // The effect's ringing tail fades out within 10 ms of a stop.
+        if (tailState == 1)
+        {
+            tailState = 2;
+            tailFade = 0;
+        }
     }
 
     wasPlaying = playing;
@@ -219,6 +226,8 @@ void TavelikAudioProcessor::beginBlock (BlockContext& block)
     block.settings = snapshotParameters();
     copyLaneTables (blockLaneTables);
     block.fxMode = juce::jlimit (0, 2, (int) rawOr (rawParams.fxMode, 0.0f));
+    block.startBar = (int) rawOr (rawParams.startBar, 1.0f);
+    blockPieces.clear();
 }
 
 void TavelikAudioProcessor::runLockedBlock (BlockContext& block, juce::MidiBuffer& midi)
@@ -282,6 +291,12 @@ void TavelikAudioProcessor::renderSegment (BlockContext& block, int end)
 
     if (block.segStart >= end)
         return;
+
+    if constexpr (edition::isEffect)
+    {
+        renderWindowPieces (block, end);
+        return;
+    }
 
     const int count = end - block.segStart;
     double beat = 0.0, passedHostBeat = 0.0;

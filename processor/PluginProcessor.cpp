@@ -124,7 +124,16 @@ void TavelikAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
 
     activeEngine = &engineA;
     tailEngine = &engineB;
+
+    // The window's memory goes with the engines' state: a re-prepare inside a window must not
+    // hand a freshly reset engine over as a tail.
     tailState = 0;
+    tailAge = noHandOver;
+    tailSilence = 0;
+    tailFade = 0;
+    lastWindowBeat = 0.0;
+    windowRendering = false;
+    blockPieces.clear();
 
     // Preparing keeps an engine's hold, so a hold left by the effect's hand-over would keep the
     // track frozen and fading out after a re-prepare.

@@ -521,6 +521,10 @@ namespace
             checkParameters (*instance);
             checkLatencyAndTail (*instance);
             checkPlaying (*instance);
+
+            if (! edition.isInstrument)
+                checkTrackOutsideWindow();
+
             checkStateRoundTrip (std::move (instance));
 
             return finish();
@@ -757,6 +761,99 @@ namespace
                               compared + (mismatches == 0 ? juce::String() : ", " + juce::String (mismatches) + " differ, the first at " + firstMismatch));
 
             checks.check (allocations.allocationFree(), "no allocation while bypassed", allocations.describeAllocations());
+        }
+
+        /** Outside its build window ("Once from Start Bar" at bar 999) the effect carries the
+            track on at the level it came in, placed exactly where the reported latency says:
+            nothing before that sample, the track's first sample at it. A fresh instance, so
+            that every other parameter is at its default. */
+        void checkTrackOutsideWindow()
+        {
+            auto instance = createInstance();
+
+            if (! checks.check (instance != nullptr, "a fresh instance loads for the track check", lastError))
+                return;
+
+            const auto setPlain = [&] (const char* id, float normalised) {
+                for (size_t i = 0; i < layout.parameters.size(); ++i)
+                    if (layout.parameters[i].id == id && (int) i < instance->getParameters().size())
+                        instance->getParameters()[(int) i]->setValue (normalised);
+            };
+
+            setPlain ("fxMode", 0.5f);   // "Once from Start Bar", the middle of three choices
+            setPlain ("startBar", 1.0f); // bar 999, the top of the range
+
+            instance->prepareToPlay (playSampleRate, blockSize);
+            const auto latency = std::max (1, juce::roundToInt (latencySeconds * playSampleRate));
+            const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) latencyNoticeTimeoutMs;
+
+            while (instance->getLatencySamples() != latency && juce::Time::getMillisecondCounter() < deadline)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+            // A -12 dBFS tone that starts at its peak, so that its first sample is not 0.
+            static constexpr int numBlocks = 40;
+            const auto level = juce::Decibels::decibelsToGain (-12.0f);
+            const auto tone = [level] (juce::int64 t) { return level * (float) std::cos (juce::MathConstants<double>::twoPi * 1000.0 * (double) t / playSampleRate); };
+
+            const auto numInputs = instance->getTotalNumInputChannels();
+            const auto numOutputs = instance->getTotalNumOutputChannels();
+            juce::AudioBuffer<float> buffer (std::max (numInputs, numOutputs), blockSize);
+            juce::MidiBuffer midi;
+            TransportPlayHead playHead (playSampleRate);
+            instance->setPlayHead (&playHead);
+
+            int soundBeforeLatency = 0;
+            bool silentAtLatency = false;
+            double inputSquares = 0.0, outputSquares = 0.0;
+            int measured = 0;
+
+            runOnAudioThread ([&] {
+                for (int block = 0; block < numBlocks; ++block)
+                {
+                    const auto start = (juce::int64) block * blockSize;
+                    buffer.clear();
+
+                    for (int channel = 0; channel < numInputs; ++channel)
+                        for (int i = 0; i < blockSize; ++i)
+                            buffer.setSample (channel, i, tone (start + i));
+
+                    instance->processBlock (buffer, midi);
+                    midi.clear();
+                    playHead.advance (blockSize);
+
+                    for (int channel = 0; channel < numOutputs; ++channel)
+                    {
+                        for (int i = 0; i < blockSize; ++i)
+                        {
+                            const auto t = start + i;
+                            const auto v = buffer.getSample (channel, i);
+
+                            if (t < latency && v != 0.0f)
+                                ++soundBeforeLatency;
+
+                            if (t == latency && v == 0.0f)
+                                silentAtLatency = true;
+
+                            // The level, from a quarter second on, when every stage has settled.
+                            if (block >= numBlocks / 2)
+                            {
+                                const auto in = tone (t - latency);
+                                inputSquares += (double) in * in;
+                                outputSquares += (double) v * v;
+                                ++measured;
+                            }
+                        }
+                    }
+                } });
+
+            instance->setPlayHead (nullptr);
+            instance->releaseResources();
+
+            const auto gainDb = measured > 0 && inputSquares > 0.0 ? 10.0 * std::log10 (std::max (outputSquares, 1.0e-30) / inputSquares) : -300.0;
+            checks.check (std::abs (gainDb) <= 0.5, "outside the build window, a -12 dBFS tone keeps its level", juce::String (gainDb, 2) + " dB");
+            checks.check (soundBeforeLatency == 0, "nothing comes out before the latency",
+                          juce::String (soundBeforeLatency) + " samples of sound in the first " + juce::String (latency));
+            checks.check (! silentAtLatency, "the track's first sample comes out at the latency");
         }
 
         void checkStateRoundTrip (std::unique_ptr<juce::AudioPluginInstance> first)
