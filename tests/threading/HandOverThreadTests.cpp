@@ -2,6 +2,10 @@
 // in for the message thread: it publishes patterns and samples, moves parameters and reads what
 // an editor reads while another thread renders blocks as a host would. Built with
 // ThreadSanitizer, any access the hand-over leaves unguarded fails the run.
+//
+// The effect renders its track with both engines at once: the host loops over the end of a
+// build window, so that a window ends every few blocks and the engines swap as the active
+// one and the ringing tail while the patterns change.
 
 #include "content/BuiltinSounds.h"
 #include "processor/ChoiceLists.h"
@@ -38,7 +42,17 @@ namespace
         static constexpr int noteEveryBlocks = 24;
     };
 
-    /** A transport that plays from the song's start; only the audio thread reads and moves it. */
+    /** The effect's window: "Once from Start Bar" from bar 2, its start at beat 4, where the
+        host's loop jumps back by a tenth of a beat (about nine blocks). */
+    struct EffectWindow
+    {
+        static constexpr float fxMode = 1.0f;
+        static constexpr float startBar = 2.0f;
+        static constexpr double loopStart = 3.95, loopEnd = 4.05;
+    };
+
+    /** A transport that plays from the song's start, or round a loop; only the audio thread
+        reads and moves it. */
     struct PlayingHead final : juce::AudioPlayHead
     {
         juce::Optional<PositionInfo> getPosition() const override
@@ -50,7 +64,16 @@ namespace
             return info;
         }
 
+        void advance (double beats)
+        {
+            ppq += beats;
+
+            if (loopEnd > loopStart && ppq >= loopEnd)
+                ppq -= loopEnd - loopStart;
+        }
+
         double ppq = 0.0;
+        double loopStart = 0.0, loopEnd = 0.0;
     };
 
     /** What the audio thread saw, read by the test only after that thread has ended. */
@@ -59,6 +82,7 @@ namespace
         int blocks = 0;
         int rendered = 0;
         int audible = 0;
+        int handOvers = 0; // the effect's engines swapped at a window's end
         bool finite = true;
     };
 
@@ -75,7 +99,12 @@ namespace
 
         while (! stop.load() && tally.blocks < RunLimits::maxBlocks)
         {
-            buffer.clear();
+            // The effect's track; the instrument's sidechain stays silent.
+            if constexpr (edition::isEffect)
+                testing_support::fillWithTone (buffer, (juce::int64) tally.blocks * HostSetup::blockSize, HostSetup::sampleRate);
+            else
+                buffer.clear();
+
             midi.clear();
 
             // A program change cuts nothing, and only a block that found the lock busy leaves
@@ -90,10 +119,14 @@ namespace
             else if (phase == HostSetup::noteEveryBlocks / 2)
                 midi.addEvent (juce::MidiMessage::noteOff (1, note), HostSetup::blockSize / 2);
 
+            const auto* activeBefore = processor.activeEngine;
             processor.processBlock (buffer, midi);
 
             if (midi.isEmpty())
                 ++tally.rendered;
+
+            if (processor.activeEngine != activeBefore)
+                ++tally.handOvers;
 
             float peak = 0.0f;
 
@@ -110,7 +143,7 @@ namespace
             if (peak > 0.0f)
                 ++tally.audible;
 
-            head.ppq += beatsPerBlock;
+            head.advance (beatsPerBlock);
             ++tally.blocks;
         }
     }
@@ -196,6 +229,14 @@ TEST (HandOverThreads, publishingWhileBlocksRenderStaysRaceFree)
     processor->setRateAndBufferSizeDetails (HostSetup::sampleRate, HostSetup::blockSize);
     processor->prepareToPlay (HostSetup::sampleRate, HostSetup::blockSize);
 
+    if constexpr (edition::isEffect)
+    {
+        processor->setParameterById ("fxMode", EffectWindow::fxMode);
+        processor->setParameterById ("startBar", EffectWindow::startBar);
+        head.ppq = head.loopStart = EffectWindow::loopStart;
+        head.loopEnd = EffectWindow::loopEnd;
+    }
+
     const int straightSixteenths = patternNames().indexOf ("Straight 1/16");
     ASSERT_GE (straightSixteenths, 0);
     processor->setParameterById ("pattern", (float) straightSixteenths);
@@ -249,14 +290,19 @@ TEST (HandOverThreads, publishingWhileBlocksRenderStaysRaceFree)
     audio.join();
 
     // How much the two threads overlapped, for judging a run from its log.
-    std::printf ("%d publish rounds, %d blocks: %d rendered, %d busy, %d audible\n", rounds, tally.blocks,
-                 tally.rendered, tally.blocks - tally.rendered, tally.audible);
+    std::printf ("%d publish rounds, %d blocks: %d rendered, %d busy, %d audible, %d hand-overs\n", rounds,
+                 tally.blocks, tally.rendered, tally.blocks - tally.rendered, tally.audible, tally.handOvers);
 
     EXPECT_GT (rounds, 0);
     EXPECT_TRUE (editorReadsAgree);
     EXPECT_TRUE (tally.finite);
     EXPECT_GT (tally.rendered, 0) << "every one of " << tally.blocks << " blocks found the lock busy";
     EXPECT_GT (tally.audible, 0) << tally.rendered << " blocks rendered, none made a sound";
+
+    if constexpr (edition::isEffect)
+    {
+        EXPECT_GT (tally.handOvers, tally.rendered / 40) << "a window ends every few blocks";
+    }
 
     // Both engines ended on the objects the processor holds: no hand-over went astray.
     for (auto* engine : { &processor->engineA, &processor->engineB })
