@@ -224,7 +224,7 @@ void TavelikAudioProcessor::beginBlock (BlockContext& block)
     lastBuildOn = buildOn;
 
     block.settings = snapshotParameters();
-    copyLaneTables (blockLaneTables);
+    refreshBlockLaneTables (block.numSamples);
     block.fxMode = juce::jlimit (0, 2, (int) rawOr (rawParams.fxMode, 0.0f));
     block.startBar = (int) rawOr (rawParams.startBar, 1.0f);
     blockPieces.clear();

@@ -143,6 +143,7 @@ public:
 
     /** Copies the live lanes, flags and sidechain shapes. Safe on any thread. */
     void copyLaneTables (LaneTables& destination) const;
+
     LaneTables laneTablesSnapshot() const;
 
     // Sample slots (message thread only)
@@ -402,6 +403,10 @@ public:
     int currentSidechainPreset = 0;
     LaneTables blockLaneTables;
 
+    // The audio thread's copy of the lanes: flags every block, values once per laneCopySamples.
+    static constexpr int laneCopySamples = 512;
+    int samplesSinceLaneCopy = laneCopySamples;
+
     // Engines and the objects published to them under the pattern lock
     BuildEngine engineA, engineB;
     BuildEngine* activeEngine = &engineA;
@@ -511,10 +516,16 @@ private:
 
     void bindParameters();
     void takeLanesFromFirstPreset();
+    void copyLaneFlags (LaneTables& destination) const noexcept;
+
+    /** With onlyWhatRenders, the values of lanes that the engine does not read (see
+        laneValuesAreRead) are left as they were. */
+    void copyLaneValues (LaneTables& destination, bool onlyWhatRenders) const noexcept;
 
     struct BlockContext;
     void detectAudioTriggers (const juce::AudioBuffer<float>& buffer, int triggerMode);
     void beginBlock (BlockContext& block);
+    void refreshBlockLaneTables (int numSamples) noexcept;
     void runLockedBlock (BlockContext& block, juce::MidiBuffer& midi);
     void keepBusyBlock (const BlockContext& block, const juce::MidiBuffer& midi) noexcept;
     void armBuildWindow (const BlockContext& block, int samplePosition) noexcept;
