@@ -74,6 +74,15 @@ namespace
             host.play();
     }
 
+    /** A one-bar "Once from Start Bar" window from bar 1 with the ringing echo, played into
+        its tail. */
+    void playIntoARingingTail (EffectHost& host, int blocksAfter = 4)
+    {
+        setWindow (host, 1, 1, oneBar);
+        setRingingEcho (*host.processor);
+        playIntoATail (host, blocksAfter);
+    }
+
     float magnitude (const juce::AudioBuffer<float>& buffer, int start, int count)
     {
         float peak = 0.0f;
@@ -253,38 +262,57 @@ TEST (BuildWindow, outsideTheWindowTheSidechainStillShapesTheTrack)
     EXPECT_LT (spread (levels (true)), 0.5f) << "the track pumps";
 }
 
+namespace
+{
+    /** A one-bar window from bar 1 and the same effect whose window never comes. The active
+        engine after the hand-over is the spare that ran on the track through the window: it
+        renders what the other effect's one engine renders. */
+    struct HandOverPair
+    {
+        HandOverPair()
+        {
+            setWindow (windowed, 1, 1, oneBar);
+            setWindow (plain, 1, 999, oneBar);
+
+            for (auto* host : { &windowed, &plain })
+                host->head.playing = true;
+        }
+
+        void stop()
+        {
+            for (auto* host : { &windowed, &plain })
+                host->head.playing = false;
+        }
+
+        EffectHost windowed, plain;
+        TavelikAudioProcessor& p = *windowed.processor;
+        const int latency = windowed.latency();
+        const int fadeIn = (int) (0.025 * rate);
+    };
+}
+
 TEST (BuildWindow, afterAHandOverTheActiveEngineIsSilentForTheLatencyThenFadesIn)
 {
-    // The active engine after the hand-over is the spare that ran on the track through the
-    // window: the same as the one engine of an effect whose window never comes.
-    EffectHost windowed, plain;
-    setWindow (windowed, 1, 1, oneBar);
-    setWindow (plain, 1, 999, oneBar);
-    auto& p = *windowed.processor;
-    const int latency = windowed.latency();
-    const int fadeIn = (int) (0.025 * rate);
+    HandOverPair pair;
+    auto& p = pair.p;
+    const int latency = pair.latency, fadeIn = pair.fadeIn;
     ASSERT_GT (latency, 0);
-
-    for (auto* host : { &windowed, &plain })
-        host->head.playing = true;
 
     int age = -1; // samples since the hand-over
     int checked = 0;
 
     while (age < latency + fadeIn + blockSize)
     {
-        ASSERT_LT (windowed.head.ppq, 6.0) << "no hand-over";
-        const auto out = windowed.play();
-        const auto reference = plain.play();
-        const auto pieces = piecesOf (p);
+        ASSERT_LT (pair.windowed.head.ppq, 6.0) << "no hand-over";
+        const auto out = pair.windowed.play();
+        const auto reference = pair.plain.play();
 
-        for (const auto& piece : pieces)
+        for (const auto& piece : piecesOf (p))
         {
             if (age < 0 && piece.inWindow)
                 continue;
 
-            if (age < 0)
-                age = 0;
+            age = std::max (age, 0);
 
             for (int i = piece.start; i < piece.start + piece.count; ++i, ++age)
             {
@@ -310,13 +338,55 @@ TEST (BuildWindow, afterAHandOverTheActiveEngineIsSilentForTheLatencyThenFadesIn
     EXPECT_GE (checked, latency + fadeIn);
 }
 
+TEST (BuildWindow, theFadeInRunsOnWhenTheTailEndsFirst)
+{
+    // A stop just after the hand-over fades the tail out in 10 ms, before the track has
+    // faded in: the track goes on rising, and does not jump to full.
+    HandOverPair pair;
+    auto& p = pair.p;
+    int age = 0;
+
+    while (p.tailState == 0)
+    {
+        ASSERT_LT (pair.windowed.head.ppq, 6.0) << "no hand-over";
+        pair.windowed.play();
+        pair.plain.play();
+    }
+
+    for (const auto& piece : piecesOf (p))
+        age += piece.inWindow ? 0 : piece.count;
+
+    pair.stop();
+    int checkedBelowFull = 0;
+
+    while (age < pair.latency + pair.fadeIn)
+    {
+        const bool tailEnded = p.tailState == 0;
+        const auto out = pair.windowed.play();
+        const auto reference = pair.plain.play();
+
+        for (int i = 0; i < blockSize; ++i, ++age)
+        {
+            const auto gain = juce::jlimit (0.0, 1.0, (double) (age - pair.latency) / pair.fadeIn);
+
+            if (! tailEnded || gain >= 1.0)
+                continue;
+
+            for (int c = 0; c < 2; ++c)
+                ASSERT_NEAR (out.getSample (c, i), gain * reference.getSample (c, i), 1.0e-5) << "age " << age;
+
+            ++checkedBelowFull;
+        }
+    }
+
+    EXPECT_GT (checkedBelowFull, 0) << "the tail ended after the fade-in";
+}
+
 TEST (BuildWindow, aStopInsideAWindowHandsNothingOverAndFadesTheTailOut)
 {
     EffectHost host;
-    setWindow (host, 1, 1, oneBar);
     auto& p = *host.processor;
-    setRingingEcho (p);
-    playIntoATail (host);
+    playIntoARingingTail (host);
 
     // Back into the window, with the tail still ringing.
     host.head.ppq = 1.0;
@@ -349,10 +419,8 @@ TEST (BuildWindow, aStopInsideAWindowHandsNothingOverAndFadesTheTailOut)
 TEST (BuildWindow, seekingBackIntoTheWindowRunsTheBuildAndTheTailFadesAtTheLastBeat)
 {
     EffectHost host;
-    setWindow (host, 1, 1, oneBar);
     auto& p = *host.processor;
-    setRingingEcho (p);
-    playIntoATail (host, 20);
+    playIntoARingingTail (host, 20);
     auto* tail = p.tailEngine;
 
     host.head.ppq = 0.5;
@@ -433,10 +501,8 @@ TEST (BuildWindow, aSecondArmedWindowPlaysOnTheActiveEngineWhileTheFirstTailFade
 TEST (BuildWindow, loopModeDropsARingingTailAtOnce)
 {
     EffectHost host;
-    setWindow (host, 1, 1, oneBar);
     auto& p = *host.processor;
-    setRingingEcho (p);
-    playIntoATail (host);
+    playIntoARingingTail (host);
     ASSERT_EQ (p.tailState, 1);
 
     p.setParameterById ("fxMode", 0.0f);
@@ -478,10 +544,8 @@ TEST (BuildWindow, aTailEndsAfterHalfASecondOfSilenceOrAtThirtySeconds)
     {
         SCOPED_TRACE ("a tone into the echo at top feedback");
         EffectHost host;
-        setWindow (host, 1, 1, oneBar);
         auto& p = *host.processor;
-        setRingingEcho (p);
-        playIntoATail (host, 0);
+        playIntoARingingTail (host, 0);
 
         const int longest = 30 * (int) rate;
         float lastPeak = 0.0f;
