@@ -1,6 +1,6 @@
 // Conditioning of a new sample before it is published: silence cut away, a common loudness
 // with a peak ceiling, and the pitch period that the Formant mode plays at.
-#include "content/SampleData.h"
+#include "engine/SampleData.h"
 
 #include <algorithm>
 #include <cmath>

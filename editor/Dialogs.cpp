@@ -108,6 +108,31 @@ namespace ui
         showDialog (std::move (window), owner, nullptr);
     }
 
+    void askQuestion (juce::Component& owner, const juce::String& title, const juce::String& text,
+                      const std::vector<Answer>& answers, std::function<void (int)> onAnswer)
+    {
+        if (capture != nullptr)
+        {
+            capture->questions.push_back ({ title, text, answers, whileOwnerLives (owner, std::move (onAnswer)) });
+            return;
+        }
+
+        auto window = std::make_unique<juce::AlertWindow> (title, text, juce::MessageBoxIconType::QuestionIcon);
+
+        for (size_t i = 0; i < answers.size(); ++i)
+        {
+            const auto& answer = answers[i];
+            const auto returnKey = i == 0 ? juce::KeyPress (juce::KeyPress::returnKey) : juce::KeyPress();
+            const auto escapeKey = answer.result == 0 ? juce::KeyPress (juce::KeyPress::escapeKey) : juce::KeyPress();
+            window->addButton (answer.text, answer.result, returnKey, escapeKey);
+        }
+
+        showDialog (std::move (window), owner, [onAnswer] (juce::AlertWindow&, int result) {
+            if (onAnswer != nullptr)
+                onAnswer (result);
+        });
+    }
+
     void showMenu (const juce::PopupMenu& menu, juce::Component& owner, std::function<void (int)> onResult,
                    MenuPlace place, int minimumWidth)
     {
@@ -136,7 +161,7 @@ namespace ui
     {
         for (auto& dialog : openDialogs())
         {
-            if (dialog.owner != nullptr && dialog.owner != &owner)
+            if (dialog.owner != nullptr && dialog.owner != &owner && ! owner.isParentOf (dialog.owner))
                 continue;
 
             // Deleted at once, not at the next message: the look it draws with may be about to

@@ -22,6 +22,19 @@ namespace ui
         load or import with the processor's status text. */
     void showMessage (juce::Component& owner, const juce::String& title, const juce::String& text);
 
+    /** One button of a question: its text and the result it gives. */
+    struct Answer
+    {
+        juce::String text;
+        int result = 0;
+    };
+
+    /** Asks a question with the question icon and these buttons in order; the first also takes
+        Return, the one of result 0 also takes Escape. onAnswer gets the chosen result, 0 when
+        the window was closed otherwise, and runs only while the owner exists. */
+    void askQuestion (juce::Component& owner, const juce::String& title, const juce::String& text,
+                      const std::vector<Answer>& answers, std::function<void (int)> onAnswer);
+
     enum class MenuPlace
     {
         atMouse,
@@ -33,8 +46,9 @@ namespace ui
     void showMenu (const juce::PopupMenu& menu, juce::Component& owner, std::function<void (int)> onResult,
                    MenuPlace place = MenuPlace::atMouse, int minimumWidth = 0);
 
-    /** Closes the dialogs and menus open for an owner, as dismissed: their callbacks run
-        nothing. The editor calls it before its look-and-feel goes. */
+    /** Closes the dialogs and menus open for an owner or any component inside it, as
+        dismissed: their callbacks run nothing. The editor calls it before its look-and-feel
+        goes. */
     void closeDialogs (juce::Component& owner);
 
     //==============================================================================
@@ -72,6 +86,13 @@ namespace ui
             juce::String title, text;
         };
 
+        struct Question
+        {
+            juce::String title, text;
+            std::vector<Answer> answers;
+            std::function<void (int)> answer; // the guarded result callback
+        };
+
         struct NameRequest
         {
             juce::String title, message, defaultName;
@@ -82,6 +103,7 @@ namespace ui
 
         std::vector<Menu> menus;
         std::vector<Message> messages;
+        std::vector<Question> questions;
         std::vector<NameRequest> nameRequests;
 
     private:

@@ -4,6 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
+
+// Every stage takes a whole chunk into buffers of its own: none may hold less than the chunks
+// the render loop cuts.
+static_assert (std::tuple_size_v<decltype (ChunkValues::samplePan)> >= BuildEngine::maxChunk
+                   && std::tuple_size_v<decltype (ChunkValues::lfoGain)> >= BuildEngine::maxChunk,
+               "the global LFO's per-sample values hold a chunk");
+static_assert (std::tuple_size_v<EffectBus::Line> >= BuildEngine::maxChunk, "the effect bus holds a chunk");
+static_assert (InputPath::maxChunk >= BuildEngine::maxChunk, "the input path takes a chunk");
 
 namespace
 {
@@ -28,9 +37,9 @@ void BuildEngine::prepare (double newSampleRate, int maxBlock)
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
     lookAheadSamples = lookAheadFor (sampleRate);
 
-    midiGateOpenCoef = onePole (0.001, sampleRate);
-    midiGateCloseCoef = onePole (0.012, sampleRate);
-    gapGateCoef = onePole (0.004, sampleRate);
+    midiGate.openCoef = onePole (0.001, sampleRate);
+    midiGate.closeCoef = onePole (0.012, sampleRate);
+    gapGate.openCoef = gapGate.closeCoef = onePole (0.004, sampleRate);
 
     voices.prepare (sampleRate);
 
@@ -59,9 +68,9 @@ void BuildEngine::prepare (double newSampleRate, int maxBlock)
 void BuildEngine::reset()
 {
     voices.reset();
-    midiGate = 1.0f;
+    midiGate.gain = 1.0f;
     midiGateFirstChunk = true;
-    gapGate = 1.0f;
+    gapGate.gain = 1.0f;
     lastPosition = -1.0;
     firstRender = true;
 
@@ -262,8 +271,16 @@ void BuildEngine::render (juce::AudioBuffer<float>& buffer, int start, int count
             voicesRenderedTo = valuesTo = k + span;
         }
 
-        if (settings.midiOnly || midiGate < 1.0f)
-            applyMidiGate (chunkLeft, chunkRight, n, ! settings.midiOnly || settings.midiHeld);
+        if (settings.midiOnly || midiGate.gain < 1.0f)
+        {
+            const bool open = ! settings.midiOnly || settings.midiHeld;
+
+            // The gate starts where its first chunk asks it to be, not fading in or out.
+            if (midiGateFirstChunk)
+                midiGate.gain = open ? 1.0f : 0.0f;
+
+            midiGate.apply (chunkLeft, chunkRight, n, open);
+        }
 
         midiGateFirstChunk = false;
 
@@ -290,12 +307,12 @@ void BuildEngine::render (juce::AudioBuffer<float>& buffer, int start, int count
 
         if (settings.gapTail)
         {
-            if (inGap || gapGate < 1.0f)
-                applyGapGate (chunkLeft, chunkRight, n, inGap);
+            if (inGap || gapGate.gain < 1.0f)
+                gapGate.apply (chunkLeft, chunkRight, n, ! inGap);
         }
-        else if (gapGate < 1.0f)
+        else if (gapGate.gain < 1.0f)
         {
-            applyGapGate (chunkLeft, chunkRight, n, false);
+            gapGate.apply (chunkLeft, chunkRight, n, true);
         }
 
         // Band split, width and effect sends
@@ -423,41 +440,21 @@ void BuildEngine::catchUp (const EngineSettings& settings, const ChunkValues& va
     }
 }
 
-void BuildEngine::applyMidiGate (float* left, float* right, int count, bool open) noexcept
+void BuildEngine::OnePoleGate::apply (float* left, float* right, int count, bool open) noexcept
 {
     const float target = open ? 1.0f : 0.0f;
 
-    if (midiGateFirstChunk)
-        midiGate = target;
-
     for (int i = 0; i < count; ++i)
     {
-        const double coef = target > midiGate ? midiGateOpenCoef : midiGateCloseCoef;
-        midiGate += (float) ((target - midiGate) * coef);
+        const double coef = target > gain ? openCoef : closeCoef;
+        gain += (float) ((target - gain) * coef);
 
-        if (target > 0.5f && midiGate > 0.9995f)
-            midiGate = 1.0f;
+        if (open && gain > 0.9995f)
+            gain = 1.0f;
 
-        left[i] *= midiGate;
+        left[i] *= gain;
         if (right != nullptr)
-            right[i] *= midiGate;
-    }
-}
-
-void BuildEngine::applyGapGate (float* left, float* right, int count, bool closed) noexcept
-{
-    const float target = closed ? 0.0f : 1.0f;
-
-    for (int i = 0; i < count; ++i)
-    {
-        gapGate += (float) ((target - gapGate) * gapGateCoef);
-
-        if (target > 0.5f && gapGate > 0.9995f)
-            gapGate = 1.0f;
-
-        left[i] *= gapGate;
-        if (right != nullptr)
-            right[i] *= gapGate;
+            right[i] *= gain;
     }
 }
 

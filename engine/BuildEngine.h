@@ -1,6 +1,5 @@
 #pragma once
 
-#include "content/SampleData.h"
 #include "engine/ChunkValues.h"
 #include "engine/Dynamics.h"
 #include "engine/Effects.h"
@@ -10,6 +9,7 @@
 #include "engine/LaneTables.h"
 #include "engine/Modulation.h"
 #include "engine/Patterns.h"
+#include "engine/SampleData.h"
 #include "engine/Voices.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -31,8 +31,8 @@ struct NoteQueueEntry
 class BuildEngine
 {
 public:
-    static constexpr int numSlots = 5;
-    static constexpr int maxChunk = 32;
+    static constexpr int numSlots = EngineSettings::numSlots;
+    static constexpr int maxChunk = maxChunkSamples;
     static constexpr int noteQueueSize = 32;
 
     BuildEngine();
@@ -102,8 +102,16 @@ private:
     void startQueuedNotes (const EngineSettings& settings, const ChunkValues& values, double beatsPerSample);
     void catchUp (const EngineSettings& settings, const ChunkValues& values, const std::vector<HitEvent>& hits,
                   double position, double gapStart, double beatsPerSample, int chunkOffset);
-    void applyMidiGate (float* left, float* right, int count, bool target) noexcept;
-    void applyGapGate (float* left, float* right, int count, bool closed) noexcept;
+
+    /** A gain that follows its target, open (1) or closed (0), by one-pole smoothing with a
+        coefficient each way, and that settles at exactly 1 once it is open. */
+    struct OnePoleGate
+    {
+        void apply (float* left, float* right, int count, bool open) noexcept;
+
+        float gain = 1.0f;
+        double openCoef = 1.0, closeCoef = 1.0;
+    };
 
     double sampleRate = 44100.0;
     std::array<std::shared_ptr<tvx::SampleData>, numSlots> samples;
@@ -123,10 +131,8 @@ private:
     bool firstRender = true;
     int lookAheadSamples = 1;
 
-    float midiGate = 1.0f;
+    OnePoleGate midiGate, gapGate;
     bool midiGateFirstChunk = true;
-    float gapGate = 1.0f;
-    double midiGateOpenCoef = 1.0, midiGateCloseCoef = 1.0, gapGateCoef = 1.0;
 
     // Modulation state
     Modulation modulation;

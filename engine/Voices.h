@@ -1,8 +1,8 @@
 #pragma once
 
-#include "content/SampleData.h"
 #include "engine/EngineSettings.h"
 #include "engine/Patterns.h"
+#include "engine/SampleData.h"
 
 #include <array>
 #include <cstdint>

@@ -121,6 +121,11 @@ juce::File TavelikAudioProcessor::bounceToWav()
         }
     }
 
+    // The stream holds its last block until it closes, and a failure then goes unreported:
+    // the size of the file (two channels of three bytes a frame) tells whether all of it
+    // reached the disk.
+    written = written && temporary.getFile().getSize() >= (juce::int64) length * 2 * 3;
+
     if (! written || ! temporary.overwriteTargetFileWithTemporary())
     {
         itemStatusText = "could not write " + target.getFileName();

@@ -1,3 +1,8 @@
+#include "editor/Dialogs.h"
+#include "editor/EditorTestSupport.h"
+#include "editor/pages/HitGrid.h"
+#include "editor/pages/PatternsPopup.h"
+#include "support/FakePlayHead.h"
 #include "support/TestSupport.h"
 
 #include <algorithm>
@@ -7,26 +12,6 @@ using testing_support::makeProcessor;
 
 namespace
 {
-    /** A host transport the test moves by hand. */
-    struct TestPlayHead final : juce::AudioPlayHead
-    {
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            PositionInfo info;
-            info.setBpm (bpm);
-            info.setIsPlaying (playing);
-
-            if (playing)
-                info.setPpqPosition (ppq);
-
-            return info;
-        }
-
-        double bpm = 120.0;
-        double ppq = 0.0;
-        bool playing = false;
-    };
-
     /** A one-sample click followed by silence: its onset marks the sample a voice started on. */
     std::shared_ptr<tvx::SampleData> makeClick (int frames = 2000)
     {
@@ -104,7 +89,7 @@ namespace
 
         double beatsPerSample() const { return playHead.bpm / 60.0 / sampleRate; }
 
-        TestPlayHead playHead;
+        testing_support::FakePlayHead playHead;
         std::unique_ptr<TavelikAudioProcessor> processor;
         double sampleRate;
         int blockSize;
@@ -966,4 +951,36 @@ TEST (PatternHandOver, publishesToBothEnginesAndCountsChanges)
     p->publishNotePattern (notes);
     EXPECT_EQ (p->engineB.getNotePattern(), notes.get());
     EXPECT_EQ (p->lanesChangeCount.load(), lanesBefore);
+}
+
+TEST (BlockProcessing, aHitClickedIntoClearedHitsPlaysAndExportsOnItsStep)
+{
+    Host host;
+    HitGrid grid (*host.processor);
+    grid.setSize (800, 300);
+
+    ui::PopupCapture popups;
+    hitMenu (*host.processor, grid, grid.paintGrid, {});
+    ASSERT_EQ (popups.menus.size(), 1u);
+    popups.menus[0].choose (patternsPopup::clearAll);
+    ASSERT_TRUE (host.processor->currentHits().empty());
+
+    // Bar 1, step 3: the third sixteenth, half a beat in, 12,000 samples at 120 BPM.
+    const juce::Point<float> step3 { 50.0f + 2.5f * 744.0f / 16.0f, 37.0f };
+    grid.mouseDown (editor_testing::mouseEvent (grid, step3, editor_testing::leftButton));
+    grid.mouseUp (editor_testing::mouseEvent (grid, step3, editor_testing::leftButton));
+
+    host.playHead.playing = true;
+    EXPECT_EQ (onsets (host.run (40)), std::vector<int> { 12000 + host.processor->getLatencySamples() });
+
+    juce::FileInputStream stream (host.processor->exportMidiFile (true));
+    juce::MidiFile midi;
+    ASSERT_TRUE (stream.openedOk() && midi.readFrom (stream));
+    std::vector<double> noteOnTicks;
+
+    for (const auto* event : *midi.getTrack (0))
+        if (event->message.isNoteOn())
+            noteOnTicks.push_back (event->message.getTimeStamp());
+
+    EXPECT_EQ (noteOnTicks, std::vector<double> { 480.0 });
 }

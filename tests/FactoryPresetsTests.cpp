@@ -3,6 +3,7 @@
 #include "engine/Lanes.h"
 #include "engine/ModPresets.h"
 #include "engine/NotePatterns.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -1364,7 +1365,7 @@ TEST (PresetToSettings, clampsIndexesOfAHandMadeRecord)
 TEST (FactoryPresetTable, freeChoicesMatchTheirGolden)
 {
     // The counts above leave room to move a value within its column; this golden pins every
-    // choice, so a change shows up in review. QUENZEL_REGENERATE_GOLDEN=1 prints the lines.
+    // choice, so a change shows up in review. QUENZEL_UPDATE_GOLDEN=1 prints the lines.
     static const char* const golden[] = {
         "0 12 1 0.55 0.2 0.4 0.1 -9 0.25 0.3 2 1 10 3 4:9:0:1",                          // Classic Snare Roll
         "1 7 1 0.6 0.1 0.25 0.05 -8 0.5 0.2 1 1 34 3 3:3:0:1 2:4:0:1",                   // Tight Club Roll
@@ -1506,7 +1507,7 @@ TEST (FactoryPresetTable, freeChoicesMatchTheirGolden)
         "1 0 1 0 0 0.45 0 0 0 0.5 0 16 0 2",                                             // Wide Plate
     };
 
-    if (std::getenv ("QUENZEL_REGENERATE_GOLDEN") != nullptr)
+    if (testing_support::updatingGoldenValues())
     {
         for (const auto& p : presets())
             std::cout << "        \"" << freeChoices (p) << "\", // " << p.name << "\n";

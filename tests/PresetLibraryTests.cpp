@@ -67,7 +67,7 @@ TEST (PresetLibrary, listsUserFilesByFolderAndRefusesForeignFiles)
     EXPECT_TRUE (p->presetCategories().contains ("User"));
 
     const auto before = p->stateText();
-    const auto current = p->currentPresetIndex;
+    const int current = p->currentPresetIndex;
     const auto counter = p->stateChangeCount.load();
 
     for (const auto* name : { "Wrong", "Broken" })
@@ -99,6 +99,36 @@ TEST (PresetLibrary, steppingWrapsBothWays)
     EXPECT_EQ (p->currentPresetIndex, 0);
     EXPECT_FALSE (p->loadPreset (last + 1));
     EXPECT_EQ (p->currentPresetIndex, 0);
+}
+
+TEST (PresetLibrary, steppingPassesOverAUserFileThatNoLongerLoads)
+{
+    PresetFolder fills ("Fills");
+    auto p = makeProcessor();
+    p->stateXml (false)->writeTo (fills.folder.getChildFile ("A.qzpreset"));
+    p->stateXml (false)->writeTo (fills.folder.getChildFile ("B.qzpreset"));
+    p->stateXml (false)->writeTo (fills.folder.getChildFile ("C.qzpreset"));
+    p->buildPresetLibrary();
+
+    const auto a = indexOf (*p, "A", "Fills"), b = indexOf (*p, "B", "Fills"), c = indexOf (*p, "C", "Fills");
+    ASSERT_GE (a, 0);
+    ASSERT_EQ (b, a + 1);
+    ASSERT_EQ (c, a + 2);
+    fills.folder.getChildFile ("B.qzpreset").replaceWithText ("<Tavelik");
+
+    for (const int delta : { 1, -1 })
+    {
+        ASSERT_TRUE (p->loadPreset (delta > 0 ? a : c));
+        p->stepPreset (delta);
+        EXPECT_EQ (p->currentPresetIndex, delta > 0 ? c : a) << delta;
+        EXPECT_TRUE (p->presetStatusText.contains ("B.qzpreset")) << delta;
+
+        p->stepPreset (-delta);
+        EXPECT_EQ (p->currentPresetIndex, delta > 0 ? a : c) << "and back over it, " << delta;
+    }
+
+    p->stepPreset (1);
+    EXPECT_TRUE (p->presetStatusText.isEmpty()) << "a clean step says nothing";
 }
 
 TEST (PresetLibrary, initKeepsThePerformanceAndResetsTheSound)

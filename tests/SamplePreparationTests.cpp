@@ -1,4 +1,4 @@
-#include "content/SampleData.h"
+#include "engine/SampleData.h"
 
 #include <gtest/gtest.h>
 

@@ -419,7 +419,7 @@ TEST_F (SampleSlots, FailedLoadKeepsTheSlotAndReportsIt)
 
         ASSERT_TRUE (processor->loadSampleFile (1, good));
         EXPECT_TRUE (processor->slotStatusText.isEmpty());
-        const auto layers = processor->layerCount;
+        const int layers = processor->layerCount;
         const auto before = changes();
 
         {
@@ -785,7 +785,7 @@ TEST_F (SampleSlots, RemovingALayerMovesTheOnesAbove)
 
     // Outside the five slots nothing moves.
     const auto before = changes();
-    const auto layers = processor->layerCount;
+    const int layers = processor->layerCount;
     processor->removeSlot (5);
     processor->removeSlot (-1);
     EXPECT_EQ (changes(), before);

@@ -3,17 +3,32 @@
 // is one function in the table at the end; a new page adds its own.
 
 #include "editor/Binding.h"
+#include "editor/DjAnimation.h"
+#include "editor/DragOutButton.h"
 #include "editor/Look.h"
+#include "editor/PresetBar.h"
+#include "editor/pages/CurveEditor.h"
+#include "editor/pages/DragMidiButton.h"
+#include "editor/pages/FxSetupPage.h"
+#include "editor/pages/HitGrid.h"
+#include "editor/pages/LaneBar.h"
 #include "editor/pages/PointLineEditor.h"
+#include "editor/pages/RateLane.h"
+#include "editor/pages/SeqEditor.h"
+#include "editor/pages/SetupPage.h"
+#include "engine/CustomHits.h"
+#include "engine/HitLists.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace
@@ -223,6 +238,432 @@ namespace
         return image;
     }
 
+    /** A component on the window's background at the size the window gives it. */
+    juce::Image snapshotOf (juce::Component& component, ui::Look& look, int width, int height)
+    {
+        juce::Component backdrop;
+        backdrop.setLookAndFeel (&look);
+        backdrop.setSize (width + 32, height + 32);
+        backdrop.addAndMakeVisible (component);
+        component.setBounds (16, 16, width, height);
+
+        juce::Image image (juce::Image::ARGB, backdrop.getWidth(), backdrop.getHeight(), true);
+        {
+            juce::Graphics g (image);
+            g.fillAll (ui::currentTheme().bg);
+            backdrop.paintEntireComponent (g, true);
+        }
+
+        backdrop.removeChildComponent (&component);
+        backdrop.setLookAndFeel (nullptr);
+        return image;
+    }
+
+    /** The preset bar at its widest (600 px, with the category line) and at the default
+        window's 334 px, once clean on a factory preset and once changed with a lock set. */
+    juce::Image presetBars (TavelikAudioProcessor& processor, ui::Look& look)
+    {
+        const int savedIndex = processor.currentPresetIndex;
+        std::array<bool, TavelikAudioProcessor::numLockGroups> savedLocks {};
+        std::copy (processor.presetLocks.begin(), processor.presetLocks.end(), savedLocks.begin());
+        PresetBar bar (processor);
+        juce::Image image (juce::Image::ARGB, 632, 4 * 74, true);
+        juce::Graphics g (image);
+        g.fillAll (ui::currentTheme().bg);
+        int y = 0;
+
+        for (const bool edited : { false, true })
+        {
+            processor.currentPresetIndex = edited ? 0 : 1;
+            processor.presetLocks[0] = edited;
+
+            // An edit, taken back once the bar has seen it.
+            const auto hp = processor.apvts.getRawParameterValue ("hp")->load();
+            processor.setParameterById ("hp", edited ? (hp > 0.5f ? 0.1f : 0.9f) : hp);
+            bar.refreshPresetBar();
+            processor.setParameterById ("hp", hp);
+
+            for (const int width : { 600, 334 })
+            {
+                g.drawImageAt (snapshotOf (bar, look, width, 42), 0, y);
+                y += 74;
+            }
+        }
+
+        processor.currentPresetIndex = savedIndex;
+        std::copy (savedLocks.begin(), savedLocks.end(), processor.presetLocks.begin());
+        return image;
+    }
+
+    /** The energy animation at energy 0, 0.5 and 1, on the beat and half a beat later. */
+    juce::Image energyAnimation (TavelikAudioProcessor&, ui::Look& look)
+    {
+        juce::Image image (juce::Image::ARGB, 3 * 252, 2 * 222, true);
+        juce::Graphics g (image);
+        g.fillAll (ui::currentTheme().bg);
+
+        for (int row = 0; row < 2; ++row)
+            for (int column = 0; column < 3; ++column)
+            {
+                DjAnimation animation;
+                animation.advance (0.5f * (float) column, 0.0, true, 1.0);
+                animation.advance (0.5f * (float) column, 4.0 + 0.5 * row, true, 0.2);
+                g.drawImageAt (snapshotOf (animation, look, 220, 190), column * 252, row * 222);
+            }
+
+        return image;
+    }
+
+    /** The drag-out tile with its hint and with the status after a click. */
+    juce::Image dragOutTile (TavelikAudioProcessor& processor, ui::Look& look)
+    {
+        juce::Image image (juce::Image::ARGB, 2 * 232, 150, true);
+        juce::Graphics g (image);
+        g.fillAll (ui::currentTheme().bg);
+        DragOutButton tile (processor);
+        g.drawImageAt (snapshotOf (tile, look, 200, 118), 0, 0);
+        tile.setMessage ("saved: Snare - Classic Snare Roll - 126.0 BPM - 8 bar.wav");
+        g.drawImageAt (snapshotOf (tile, look, 200, 118), 232, 0);
+        return image;
+    }
+
+    /** The hit grid in four states, each in a panel of the PATTERN page's HITS size, and the
+        two MIDI drag buttons. The grids read the processor as they paint, so each state is set
+        up just before its grid is drawn, and the processor's state is put back after. */
+    juce::Image hitGridPicture (TavelikAudioProcessor& processor, ui::Look& look)
+    {
+        const auto saved = processor.stateXml (false);
+        const auto& theme = ui::currentTheme();
+        juce::Image image (juce::Image::ARGB, 1280, 800, true);
+        juce::Graphics g (image);
+        g.fillAll (theme.bg);
+
+        const auto paintComponent = [&g, &look] (juce::Component& component, juce::Rectangle<int> area) {
+            component.setLookAndFeel (&look);
+            component.setSize (area.getWidth(), area.getHeight());
+            g.drawImageAt (component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f), area.getX(), area.getY());
+            component.setLookAndFeel (nullptr);
+        };
+
+        HitGrid grid (processor);
+        const auto showGrid = [&] (juce::Rectangle<int> panel, const juce::String& title, const juce::String& subtitle) {
+            ui::drawPanel (g, panel, title, theme.accent, subtitle);
+            paintComponent (grid, ui::panelContentArea (panel));
+        };
+
+        processor.setParameterById ("length", 3.0f);
+        processor.setParameterById ("dropGap", 0.0f);
+        processor.setCustomHits ({});
+        showGrid ({ 16, 16, 616, 370 }, "HITS", "empty, 8 bars");
+
+        processor.setCustomHits (hitsFromText ("0,0.25,0.5,0.75,1,1.5,2,3,3.5,4:0.5,5:1,6.5:0.25,7.5:1,9,10:2,12,12.5,16:15"));
+        grid.paintGrid = 0.5;
+        showGrid ({ 648, 16, 616, 370 }, "HITS", "drawn lengths on a 1/8 paint grid");
+        grid.paintGrid = 0.25;
+
+        processor.setParameterById ("length", 1.0f);
+        processor.setParameterById ("pattern", 1.0f);
+        processor.setParameterById ("dropGap", 5.0f);
+        processor.clearCustomHits();
+        showGrid ({ 16, 398, 616, 300 }, "HITS", "2 bars of Straight 1/16, a drop gap of 4 beats");
+
+        processor.setParameterById ("length", 5.0f);
+        processor.setParameterById ("dropGap", 2.0f);
+        processor.setCustomHits ({});
+        processor.editHitsInRange (96.0, 127.0, 0.5, true);
+        processor.editHitsInRange (100.25, 100.25, 0.25, true);
+        grid.page = 3;
+        processor.buildRunning.store (true);
+        processor.buildPosition.store (101.3);
+        showGrid ({ 648, 398, 616, 300 }, "HITS", "page 4 of 32 bars, playing");
+        processor.buildRunning.store (false);
+
+        ui::drawPanel (g, { 16, 710, 1248, 74 }, "DRAG MIDI", theme.accent, "the sequence, and the hits beside the lane editor");
+        DragMidiButton sequence (processor, false, "DRAG MIDI"), hits (processor, true, "DRAG PATTERN TO YOUR MIDI");
+        paintComponent (sequence, { 180, 740, 110, 30 });
+        paintComponent (hits, { 320, 740, 220, 30 });
+        paintComponent (hits, { 570, 728, 84, 52 });
+
+        processor.restoreStateXml (*saved, true);
+        return image;
+    }
+
+    //==============================================================================
+    /** Paints widgets of one kind in titled panels over the theme's background, each after
+        its own change of the processor; the processor's state is put back afterwards. */
+    class WidgetSheet
+    {
+    public:
+        WidgetSheet (TavelikAudioProcessor& p, ui::Look& lookToUse)
+            : processor (p), look (lookToUse), saved (p.stateXml (false)), image (juce::Image::ARGB, 1280, 800, true)
+        {
+            juce::Graphics g (image);
+            g.fillAll (ui::currentTheme().bg);
+        }
+
+        ~WidgetSheet()
+        {
+            processor.buildRunning.store (false);
+            processor.buildPosition.store (0.0);
+
+            if (saved != nullptr)
+                processor.restoreStateXml (*saved, true);
+        }
+
+        void add (juce::Component& widget, juce::Rectangle<int> panel, const juce::String& title, const juce::String& subtitle)
+        {
+            juce::Graphics g (image);
+            ui::drawPanel (g, panel, title, ui::currentTheme().accent, subtitle);
+            widget.setLookAndFeel (&look);
+            widget.setBounds (ui::panelContentArea (panel).reduced (10, 6));
+            g.drawImageAt (widget.createComponentSnapshot (widget.getLocalBounds(), true, 1.0f), widget.getX(), widget.getY());
+            widget.setLookAndFeel (nullptr);
+        }
+
+        TavelikAudioProcessor& processor;
+        ui::Look& look;
+        std::unique_ptr<juce::XmlElement> saved;
+        juce::Image image;
+    };
+
+    void setLaneLfoOn (TavelikAudioProcessor& processor, int lane, float rate, float depth)
+    {
+        auto lfo = processor.laneLfo (lane);
+        lfo.on = true;
+        lfo.rate = rate;
+        lfo.depth = depth;
+        processor.setLaneLfo (lane, lfo);
+    }
+
+    /** The hit-rate lane: each tool on a drawn line, synced and free, the implicit line with
+        the master line and both lane LFOs, the veil of another rate pattern and a low lane. */
+    juce::Image rateLanes (TavelikAudioProcessor& processor, ui::Look& look)
+    {
+        WidgetSheet sheet (processor, look);
+        RateLane lane (processor);
+        const auto rate = hitTables::lfoPattern;
+        const auto reset = [&processor] (int pattern, bool synced) {
+            processor.setParameterById ("pattern", (float) pattern);
+            processor.setParameterById ("length", 3.0f);
+            processor.setParameterById ("hitSync", synced ? 1.0f : 0.0f);
+            processor.setLaneLfo (lanes::hitRate, {});
+            processor.setLaneLfo (lanes::build, {});
+            processor.clearCustomHits();
+            processor.buildRunning.store (false);
+        };
+
+        reset (rate, true);
+        processor.setLanePoints (lanes::hitRate, { { 0.0f, 2.0f / 9.0f, 0.0f }, { 0.25f, 5.0f / 9.0f, 0.5f }, { 0.625f, 4.0f / 9.0f, -0.4f }, { 1.0f, 8.0f / 9.0f, 0.0f } });
+        processor.buildRunning.store (true);
+        processor.buildPosition.store (13.3);
+        lane.setTool (RateLane::pointsTool);
+        sheet.add (lane, { 16, 16, 616, 250 }, "POINTS", "synced, playing");
+
+        reset (rate, false);
+        processor.beginLaneEdit (lanes::hitRate);
+
+        for (int i = 0; i < RateLaneGeometry::tableSize; ++i)
+            processor.setLaneValue (lanes::hitRate, i, 0.45f + 0.35f * std::sin ((float) i / 90.0f) * (float) i / 1023.0f);
+
+        lane.setTool (RateLane::drawTool);
+        sheet.add (lane, { 648, 16, 616, 250 }, "DRAW", "free rates");
+
+        reset (rate, true);
+        processor.beginLaneEdit (lanes::hitRate);
+
+        for (int beat = 0; beat < 32; ++beat)
+        {
+            const auto [first, last] = RateLaneGeometry::cellSpan (beat, 32);
+
+            for (int i = first; i <= last; ++i)
+                processor.setLaneValue (lanes::hitRate, i, (float) (2 + (beat / 4) % 6) / 9.0f);
+        }
+
+        lane.setTool (RateLane::stepTool);
+        sheet.add (lane, { 16, 282, 616, 250 }, "STEP", "one value per beat, synced");
+
+        reset (rate, true);
+        processor.laneCustom[lanes::hitRate].store (false);
+        processor.masterOnRef.set (1.0f);
+        setLaneLfoOn (processor, lanes::build, 0.1f, 0.4f);
+        setLaneLfoOn (processor, lanes::hitRate, 0.15f, 0.2f);
+        lane.setTool (RateLane::pointsTool);
+        sheet.add (lane, { 648, 282, 616, 250 }, "FROM -> TO", "master line and both lane LFOs");
+
+        reset (0, true);
+        sheet.add (lane, { 16, 548, 616, 236 }, "VEILED", "another rate pattern");
+
+        reset (rate, true);
+        sheet.add (lane, { 648, 548, 616, 150 }, "LOW LANE", "every second label");
+        return sheet.image;
+    }
+
+    /** The sequencer roll in Steps and Melody, both playing, switched off, and with a step at
+        -24 that widens the keyboard. */
+    juce::Image seqRolls (TavelikAudioProcessor& processor, ui::Look& look)
+    {
+        WidgetSheet sheet (processor, look);
+        SeqEditor roll (processor);
+
+        std::vector<HitEvent> hits;
+
+        for (int i = 0; i < 64; ++i)
+            hits.push_back ({ i % 4 == 3 ? 0.5 * i - 0.25 : 0.5 * i, 0.0, 1.0f, 0.0, 0.0f, false });
+
+        processor.setParameterById ("pattern", 1.0f);
+        processor.setParameterById ("length", 3.0f);
+        processor.setCustomHits (hits);
+        const int steps[] = { 0, 0, 3, 0, 7, 0, 5, 12, 0, 0, -5, 0, 10, 0, 3, 0 };
+
+        for (int i = 0; i < 16; ++i)
+            processor.storeSequenceStep (i, steps[i]);
+
+        processor.setParameterById ("seqMode", 0.0f);
+        processor.setParameterById ("seqOn", 1.0f);
+        processor.setParameterById ("seqLen", 12.0f);
+        processor.buildRunning.store (true);
+        processor.buildPosition.store (1.1);
+        sheet.add (roll, { 16, 16, 616, 380 }, "STEPS", "12 steps, playing");
+
+        tvx::NotePattern melody;
+        melody.bars = 2;
+        const NoteEvent notes[] = { { 0.0, 0.5, 0 }, { 0.5, 0.5, 3 }, { 1.0, 1.0, 7 }, { 2.5, 0.5, 10 }, { 3.0, 1.0, 12 }, { 4.0, 0.75, 5 }, { 5.0, 0.25, 3 }, { 5.5, 0.5, 0 }, { 6.0, 2.0, -5 } };
+        melody.notes.assign (std::begin (notes), std::end (notes));
+        processor.applyNotePattern (melody);
+        processor.setParameterById ("seqMode", 1.0f);
+        processor.buildPosition.store (4.3);
+        sheet.add (roll, { 648, 16, 616, 380 }, "MELODY", "2 bars, playing");
+
+        processor.buildRunning.store (false);
+        processor.setParameterById ("seqOn", 0.0f);
+        sheet.add (roll, { 16, 412, 616, 372 }, "OFF", "melody with the sequencer off");
+
+        processor.setParameterById ("seqOn", 1.0f);
+        processor.setParameterById ("seqMode", 0.0f);
+        processor.setParameterById ("seqLen", 16.0f);
+        processor.storeSequenceStep (4, -24);
+        sheet.add (roll, { 648, 412, 616, 372 }, "STEPS -24", "49 rows");
+        return sheet.image;
+    }
+
+    /** The lane bar over the lane editor as the BUILD page places them, on a factory preset
+        with chops, the editor in one tool on one lane. */
+    class LanesPicture final : public juce::Component
+    {
+    public:
+        LanesPicture (TavelikAudioProcessor& p, int lane, int tool, bool shapes)
+            : bar (p), editor (p)
+        {
+            p.selectedLane = lane;
+            editor.setTool (tool);
+            editor.shapesPanelOpen = shapes;
+            editor.shapesButton.setToggleState (shapes, juce::dontSendNotification);
+            editor.refreshCurveEditor();
+            addAndMakeVisible (bar);
+            addAndMakeVisible (editor);
+        }
+
+        void resized() override
+        {
+            bar.setBounds (16, 16, getWidth() - 32, 30);
+            editor.setBounds (16, 52, getWidth() - 32, getHeight() - 68);
+        }
+
+        void paint (juce::Graphics& g) override { g.fillAll (ui::currentTheme().bg); }
+
+        LaneBar bar;
+        CurveEditor editor;
+    };
+
+    /** The first 8-bar factory preset with chops, loaded once: its lines and runs fill the
+        pictures. */
+    void loadLanesPreset (TavelikAudioProcessor& processor)
+    {
+        const auto& presets = factoryPresets();
+
+        for (size_t i = 0; i < presets.size(); ++i)
+        {
+            if (presets[i].chopType == 0 || presets[i].lengthCode != 3)
+                continue;
+
+            const int index = (int) i + 1; // the library starts with the Init entry
+
+            if (processor.currentPresetIndex != index)
+                processor.loadPreset (index);
+
+            return;
+        }
+    }
+
+    std::function<juce::Image (TavelikAudioProcessor&, ui::Look&)> lanes (int lane, int tool, bool shapes, int width, int height, double playPosition)
+    {
+        return [=] (TavelikAudioProcessor& processor, ui::Look& look) {
+            loadLanesPreset (processor);
+
+            // The play line shows where the transport would be.
+            processor.buildRunning.store (playPosition >= 0.0);
+            processor.buildPosition.store (playPosition);
+
+            LanesPicture picture (processor, lane, tool, shapes);
+            picture.setLookAndFeel (&look);
+            picture.setSize (width, height);
+            const auto s = processor.snapshotParameters();
+            picture.editor.setBuildLength (s.pattern, s.bars, s.dropGap);
+            auto image = picture.createComponentSnapshot (picture.getLocalBounds(), true, 1.0f);
+            picture.setLookAndFeel (nullptr);
+            processor.buildRunning.store (false);
+            return image;
+        };
+    }
+
+    /** The FX page at the default window's page size, with the meters at 5 dB (COMP) and
+        0.5 dB (LIMIT). */
+    juce::Image fxPage (TavelikAudioProcessor& processor, ui::Look& look)
+    {
+        // The Colour box opens on the processor's theme: the one of the picture.
+        const int savedTheme = processor.themeIndex.exchange (ui::currentThemeIndex());
+        FxSetupPage page (processor);
+        processor.themeIndex = savedTheme;
+        page.compMeterDb = 5.0f;
+        page.limitMeterDb = 0.5f;
+        return snapshotOf (page, look, 1248, 716);
+    }
+
+    /** The FX page's DYNAMICS panel three times, both meters at 0.5, 5 and 9 dB: green, the
+        accent (red on LIMIT from 3 dB) and red (COMP from 8 dB). */
+    juce::Image fxMeters (TavelikAudioProcessor& processor, ui::Look& look)
+    {
+        FxSetupPage page (processor);
+        page.setLookAndFeel (&look);
+        page.setSize (1248, 716);
+        const auto panel = page.panels[FxSetupPage::dynamicsPanel];
+        const float levels[] = { 0.5f, 5.0f, 9.0f };
+
+        juce::Image image (juce::Image::ARGB, panel.getWidth() + 112, 3 * (panel.getHeight() + 16) + 16, true);
+        juce::Graphics g (image);
+        g.fillAll (ui::currentTheme().bg);
+
+        for (int i = 0; i < 3; ++i)
+        {
+            page.compMeterDb = page.limitMeterDb = levels[i];
+            const auto y = 16 + i * (panel.getHeight() + 16);
+            g.drawImageAt (page.createComponentSnapshot (panel, true, 1.0f), 96, y);
+            g.setColour (ui::currentTheme().dimText);
+            g.setFont (ui::bodyFont (14.0f, juce::Font::bold));
+            g.drawText (juce::String (levels[i], 1) + " dB", 16, y, 72, 24, juce::Justification::centredLeft);
+        }
+
+        page.setLookAndFeel (nullptr);
+        return image;
+    }
+
+    /** The SETUP page at the default window's page size. */
+    juce::Image setupPage (TavelikAudioProcessor& processor, ui::Look& look)
+    {
+        SetupPage page (processor);
+        return snapshotOf (page, look, 1248, 716);
+    }
+
     struct Picture
     {
         const char* name;
@@ -231,7 +672,24 @@ namespace
 
     const std::vector<Picture>& pictures()
     {
-        static const std::vector<Picture> table { { "look", lookGallery } };
+        static const std::vector<Picture> table {
+            { "look", lookGallery },
+            { "preset-bar", presetBars },
+            { "energy", energyAnimation },
+            { "drag-out", dragOutTile },
+            { "hitgrid", hitGridPicture },
+            { "rate-lane", rateLanes },
+            { "seq-roll", seqRolls },
+            { "lanes-points", lanes (lanes::hp, CurveEditor::pointsTool, false, 1280, 388, 13.3) },
+            { "lanes-draw", lanes (lanes::build, CurveEditor::drawTool, false, 1280, 388, -1.0) },
+            { "lanes-step", lanes (lanes::hitRate, CurveEditor::stepTool, false, 1280, 388, -1.0) },
+            { "lanes-lfo", lanes (lanes::reverb, CurveEditor::lfoTool, false, 1280, 388, 22.0) },
+            { "lanes-shapes", lanes (lanes::lp, CurveEditor::pointsTool, true, 1280, 388, -1.0) },
+            { "lanes-wide", lanes (lanes::pan, CurveEditor::pointsTool, false, 1920, 560, 5.0) },
+            { "fx", fxPage },
+            { "fx-meters", fxMeters },
+            { "setup", setupPage },
+        };
         return table;
     }
 

@@ -59,31 +59,31 @@ float PointLineEditor::snapX (float x, bool free) const
     return std::nearbyint (x * (float) gridDivisions) / (float) gridDivisions;
 }
 
-bool PointLineEditor::hasBendHandle (juce::Rectangle<float> area, int segment) const
+bool PointLineEditor::hasBendHandle (juce::Rectangle<float> area, const std::vector<CurvePoint>& line, int segment)
 {
-    if (segment < 0 || segment + 1 >= (int) points.size())
+    if (segment < 0 || segment + 1 >= (int) line.size())
         return false;
 
-    const auto& a = points[(size_t) segment];
-    const auto& b = points[(size_t) segment + 1];
+    const auto& a = line[(size_t) segment];
+    const auto& b = line[(size_t) segment + 1];
     return (b.x - a.x) * area.getWidth() >= minHandleSegmentWidth && std::abs (b.y - a.y) >= minHandleRise;
 }
 
-juce::Point<float> PointLineEditor::bendHandlePosition (juce::Rectangle<float> area, int segment) const
+juce::Point<float> PointLineEditor::bendHandlePosition (juce::Rectangle<float> area, const std::vector<CurvePoint>& line, int segment)
 {
-    const auto& a = points[(size_t) segment];
-    const auto& b = points[(size_t) segment + 1];
+    const auto& a = line[(size_t) segment];
+    const auto& b = line[(size_t) segment + 1];
     return toScreen (area, (a.x + b.x) * 0.5f, segmentValue (a.y, b.y, a.bend, 0.5f));
 }
 
-int PointLineEditor::hitPoint (juce::Rectangle<float> area, juce::Point<float> position) const
+int PointLineEditor::hitPoint (juce::Rectangle<float> area, const std::vector<CurvePoint>& line, juce::Point<float> position)
 {
     int best = -1;
     float bestDistance = pointHitRadius;
 
-    for (size_t i = 0; i < points.size(); ++i)
+    for (size_t i = 0; i < line.size(); ++i)
     {
-        const auto distance = toScreen (area, points[i].x, points[i].y).getDistanceFrom (position);
+        const auto distance = toScreen (area, line[i].x, line[i].y).getDistanceFrom (position);
 
         if (distance < bestDistance)
         {
@@ -95,13 +95,33 @@ int PointLineEditor::hitPoint (juce::Rectangle<float> area, juce::Point<float> p
     return best;
 }
 
-int PointLineEditor::hitBendHandle (juce::Rectangle<float> area, juce::Point<float> position) const
+int PointLineEditor::hitBendHandle (juce::Rectangle<float> area, const std::vector<CurvePoint>& line, juce::Point<float> position)
 {
-    for (int i = 0; i + 1 < (int) points.size(); ++i)
-        if (hasBendHandle (area, i) && bendHandlePosition (area, i).getDistanceFrom (position) < handleHitRadius)
+    for (int i = 0; i + 1 < (int) line.size(); ++i)
+        if (hasBendHandle (area, line, i) && bendHandlePosition (area, line, i).getDistanceFrom (position) < handleHitRadius)
             return i;
 
     return -1;
+}
+
+bool PointLineEditor::hasBendHandle (juce::Rectangle<float> area, int segment) const
+{
+    return hasBendHandle (area, points, segment);
+}
+
+juce::Point<float> PointLineEditor::bendHandlePosition (juce::Rectangle<float> area, int segment) const
+{
+    return bendHandlePosition (area, points, segment);
+}
+
+int PointLineEditor::hitPoint (juce::Rectangle<float> area, juce::Point<float> position) const
+{
+    return hitPoint (area, points, position);
+}
+
+int PointLineEditor::hitBendHandle (juce::Rectangle<float> area, juce::Point<float> position) const
+{
+    return hitBendHandle (area, points, position);
 }
 
 void PointLineEditor::paint (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour lineColour)

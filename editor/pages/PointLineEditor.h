@@ -69,6 +69,12 @@ public:
     bool hasBendHandle (juce::Rectangle<float> area, int segment) const;
     juce::Point<float> bendHandlePosition (juce::Rectangle<float> area, int segment) const;
 
+    // The same tests on any line drawn over the area, for owners that keep their own points.
+    static int hitPoint (juce::Rectangle<float> area, const std::vector<CurvePoint>& line, juce::Point<float> position);
+    static int hitBendHandle (juce::Rectangle<float> area, const std::vector<CurvePoint>& line, juce::Point<float> position);
+    static bool hasBendHandle (juce::Rectangle<float> area, const std::vector<CurvePoint>& line, int segment);
+    static juce::Point<float> bendHandlePosition (juce::Rectangle<float> area, const std::vector<CurvePoint>& line, int segment);
+
 private:
     std::vector<CurvePoint> readPoints() const;
     void store();

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "editor/Platform.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <vector>
 
 // Headless editor tests: mouse events made by hand, components painted into images.
 namespace editor_testing
@@ -33,6 +36,28 @@ namespace editor_testing
         draw (g);
         return image;
     }
+
+    /** Desktop actions that are recorded instead of done, in force while it exists. */
+    struct RecordedActions final : platform::Actions
+    {
+        struct Drag
+        {
+            juce::StringArray files;
+            juce::Component* source = nullptr;
+        };
+
+        void reveal (const juce::File& fileOrFolder) override { revealed.push_back (fileOrFolder); }
+
+        bool dragFilesOut (const juce::StringArray& files, juce::Component& source, std::function<void()>) override
+        {
+            drags.push_back ({ files, &source });
+            return true;
+        }
+
+        std::vector<juce::File> revealed;
+        std::vector<Drag> drags;
+        platform::ScopedActions inForce { *this };
+    };
 
     /** Runs the message loop until done() holds or the time runs out; true when it held. */
     bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMs = 3000);

@@ -48,6 +48,11 @@ namespace testing_support
 
 namespace testing_support
 {
+    bool updatingGoldenValues()
+    {
+        return std::getenv ("QUENZEL_UPDATE_GOLDEN") != nullptr;
+    }
+
     juce::String firstStateDifference (const juce::String& a, const juce::String& b)
     {
         if (a == b)

@@ -28,6 +28,11 @@ namespace testing_support
 
 namespace testing_support
 {
+    /** Whether this run regenerates the golden values instead of checking them: with the
+        environment variable QUENZEL_UPDATE_GOLDEN set, each golden test prints its new table
+        for pasting into the test, and a reviewer reads the diff. */
+    bool updatingGoldenValues();
+
     /** Where two stored state texts differ first ("" when they are the same), so that a
         failing comparison names an attribute instead of printing two 100 kB texts. */
     juce::String firstStateDifference (const juce::String& a, const juce::String& b);
