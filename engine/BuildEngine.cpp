@@ -71,8 +71,12 @@ void BuildEngine::reset()
     midiGate.gain = 1.0f;
     midiGateFirstChunk = true;
     gapGate.gain = 1.0f;
+    gapClosed = false;
+    heldChopRate = 1.0;
     lastPosition = -1.0;
     firstRender = true;
+    frozenFrom = -1.0;
+    beatsSinceFrozen = 0.0;
 
     // Modulation: reset
     modulation.reset();
@@ -159,12 +163,27 @@ void BuildEngine::render (juce::AudioBuffer<float>& buffer, int start, int count
 
     const double beatsPerSample = std::max (bpm, 1.0) / 60.0 / sampleRate;
     double increment = beatsPerSample;
+    const bool frozen = frozenPosition >= 0.0;
 
-    if (frozenPosition >= 0.0)
+    if (frozen)
     {
         beat = frozenPosition;
         increment = 0.0;
+
+        if (frozenFrom != frozenPosition)
+        {
+            frozenFrom = frozenPosition;
+            beatsSinceFrozen = 0.0;
+        }
     }
+    else
+    {
+        frozenFrom = -1.0;
+    }
+
+    // A held build stands still like a stopped one: what its chop rows, gates, gap and tape stop
+    // had silenced stays silent, rather than their stages letting go where they stand.
+    const bool advancing = running && ! frozen;
 
     float* left = buffer.getNumChannels() > 0 ? buffer.getWritePointer (0, start) : nullptr;
     float* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1, start) : nullptr;
@@ -188,6 +207,14 @@ void BuildEngine::render (juce::AudioBuffer<float>& buffer, int start, int count
         return position < 0.0 ? position + length : position;
     };
 
+    // While the position is held the lanes stay where they are, but the synced LFOs run on as
+    // they would with the transport playing: a held build's tremolo or filter wobble goes on.
+    const double lfoIncrement = frozen ? beatsPerSample : increment;
+    const auto valuesAt = [&] (double position, int offset, int n) {
+        const double lfoBeat = frozen ? frozenPosition + beatsSinceFrozen + offset * beatsPerSample : position;
+        return modulation.process (settings, laneTables, position, lfoBeat, bpm, lfoIncrement, n);
+    };
+
     // The voices render the chunks ahead that start none in one pass, each chunk at its own
     // rate: a pass over each voice per chunk costs far more, for the same samples. Their rates
     // need those chunks' values early, which the loop then takes from valuesAhead.
@@ -204,7 +231,7 @@ void BuildEngine::render (juce::AudioBuffer<float>& buffer, int start, int count
 
         if (k >= valuesTo)
         {
-            valuesAhead[0] = modulation.process (settings, laneTables, position, bpm, increment, n);
+            valuesAhead[0] = valuesAt (position, k, n);
             valuesFrom = k;
             valuesTo = k + n;
         }
@@ -237,8 +264,11 @@ void BuildEngine::render (juce::AudioBuffer<float>& buffer, int start, int count
 
         // PITCH row rate factor
         const ChopStage::Chunk chopChunk { chopPattern.get(), position, increment, beatsPerSample, gapStart,
-                                           tapeStopStart, values.chopAmount, running };
-        const double chopRate = chopStage.pitchFactor (chopChunk, settings);
+                                           tapeStopStart, values.chopAmount, advancing };
+        const double chopRate = advancing ? chopStage.pitchFactor (chopChunk, settings) : heldChopRate;
+
+        if (advancing)
+            heldChopRate = chopRate;
 
         if (k >= voicesRenderedTo)
         {
@@ -258,12 +288,12 @@ void BuildEngine::render (juce::AudioBuffer<float>& buffer, int start, int count
 
                 const auto nextPosition = positionAt (next);
                 auto& nextValues = valuesAhead[(size_t) numSegments];
-                nextValues = modulation.process (settings, laneTables, nextPosition, bpm, increment, nextCount);
+                nextValues = valuesAt (nextPosition, next, nextCount);
 
                 const ChopStage::Chunk nextChop { chopPattern.get(), nextPosition, increment, beatsPerSample, gapStart,
-                                                  tapeStopStart, nextValues.chopAmount, running };
+                                                  tapeStopStart, nextValues.chopAmount, advancing };
                 voiceSegments[(size_t) numSegments++] = { nextCount, glideRatioFor (settings, nextValues),
-                                                          chopStage.pitchFactor (nextChop, settings) };
+                                                          advancing ? chopStage.pitchFactor (nextChop, settings) : heldChopRate };
                 span += nextCount;
             }
 
@@ -284,7 +314,7 @@ void BuildEngine::render (juce::AudioBuffer<float>& buffer, int start, int count
 
         midiGateFirstChunk = false;
 
-        voices.applyHitEnvelope (chunkLeft, chunkRight, n, position, increment, length, settings, running, hits);
+        voices.applyHitEnvelope (chunkLeft, chunkRight, n, position, increment, length, settings, advancing, hits);
 
         // Input path
         if (inputUsed)
@@ -303,12 +333,14 @@ void BuildEngine::render (juce::AudioBuffer<float>& buffer, int start, int count
 
         // The drop gap: the last beats before the drop fall silent through the output gain, or
         // with "gap tail" only what comes before the effects does, so echo and reverb ring on.
-        const bool inGap = running && settings.dropGap > 0.0 && position >= gapStart;
+        // A build that stops stays as it was: a gap it stopped in stays silent.
+        if (advancing)
+            gapClosed = settings.dropGap > 0.0 && position >= gapStart;
 
         if (settings.gapTail)
         {
-            if (inGap || gapGate.gain < 1.0f)
-                gapGate.apply (chunkLeft, chunkRight, n, ! inGap);
+            if (gapClosed || gapGate.gain < 1.0f)
+                gapGate.apply (chunkLeft, chunkRight, n, ! gapClosed);
         }
         else if (gapGate.gain < 1.0f)
         {
@@ -333,12 +365,15 @@ void BuildEngine::render (juce::AudioBuffer<float>& buffer, int start, int count
 
         // Output gain, LFO volume and pan, pan law, leveller, compressor, sidechain, limiter
         outputStage.process (chunkLeft, chunkRight, n, values, settings, laneTables,
-                             { position, gapStart, running, firstRender, currentBuildValue,
-                               hostBeat + k * beatsPerSample, beatsPerSample });
+                             { gapClosed, advancing, firstRender, currentBuildValue, hostBeat + k * beatsPerSample,
+                               beatsPerSample });
 
         firstRender = false;
         ++chunksRendered;
     }
+
+    if (frozen)
+        beatsSinceFrozen += count * beatsPerSample;
 
     samplesRendered += count;
 }

@@ -27,6 +27,15 @@ namespace testing_support
         return tables;
     }
 
+    std::shared_ptr<tvx::SampleData> steadyTone (double sampleRate, double seconds, float level)
+    {
+        auto tone = std::make_shared<tvx::SampleData>();
+        tone->sampleRate = sampleRate;
+        tone->buffer.setSize (1, (int) (sampleRate * seconds));
+        juce::FloatVectorOperations::fill (tone->buffer.getWritePointer (0), level, tone->buffer.getNumSamples());
+        return tone;
+    }
+
     void setNeutralLanes (TavelikAudioProcessor& processor)
     {
         const auto tables = neutralLaneTables();
