@@ -492,8 +492,9 @@ namespace
     }
 
     // The lane editor's heaviest picture: every per-column layer at once on a 32-bar build.
-    // Arguments: the SHAPES panel open, and a lane value changed before every paint (as
-    // while drawing), so that the kept picture of the curve's layers is drawn anew each time.
+    // Arguments: the SHAPES panel open, and what changes before every paint: nothing (1: a
+    // lane value, as while drawing, so the strips around it are drawn anew; 2: the MOD LFO
+    // depth, which changes the whole band, so every strip is).
     void laneEditorPaintHeaviest (benchmark::State& state)
     {
         LaneEditorBench bench (thirtyTwoBars);
@@ -501,14 +502,18 @@ namespace
         const auto s = bench.processor.snapshotParameters();
         bench.editor.setBuildLength (s.pattern, s.bars, s.dropGap);
         bench.editor.shapesPanelOpen = state.range (0) != 0;
-        const bool editing = state.range (1) != 0;
+        const auto change = state.range (1);
         juce::Image image (juce::Image::ARGB, 1248, 320, true);
         int edits = 0;
 
         for (auto _ : state)
         {
-            if (editing)
-                bench.processor.setLaneValue (lanes::lfoRate, 500, (++edits % 2) != 0 ? 0.35f : 0.6f);
+            const bool odd = (++edits % 2) != 0;
+
+            if (change == 1)
+                bench.processor.setLaneValue (lanes::lfoRate, 500, odd ? 0.35f : 0.6f);
+            else if (change == 2)
+                bench.processor.setParameterById ("lfoDepth", odd ? 0.7f : 0.8f);
 
             juce::Graphics g (image);
             bench.editor.paint (g);
@@ -580,6 +585,6 @@ BENCHMARK (laneEditorDrawDragAcrossTheWidth)->Unit (benchmark::kMicrosecond);
 BENCHMARK (laneEditorMoveOnePointOf96)->Unit (benchmark::kMicrosecond);
 BENCHMARK (laneEditorChopPaintOn32Bars)->Unit (benchmark::kMicrosecond);
 BENCHMARK (laneEditorPaint)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
-BENCHMARK (laneEditorPaintHeaviest)->Args ({ 0, 0 })->Args ({ 1, 0 })->Args ({ 0, 1 })->Args ({ 1, 1 })->Unit (benchmark::kMicrosecond);
+BENCHMARK (laneEditorPaintHeaviest)->Args ({ 0, 0 })->Args ({ 1, 0 })->Args ({ 0, 1 })->Args ({ 1, 1 })->Args ({ 0, 2 })->Unit (benchmark::kMicrosecond);
 BENCHMARK (paintLfoScope)->Unit (benchmark::kMicrosecond);
 BENCHMARK (paintLfoTilesRow)->Unit (benchmark::kMicrosecond);

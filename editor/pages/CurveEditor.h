@@ -162,11 +162,18 @@ private:
     void paintGrid (juce::Graphics& g, const PaintState& s) const;
     void paintGuides (juce::Graphics& g, const PaintState& s) const;
     void paintRegions (juce::Graphics& g, const PaintState& s) const;
+    struct SampleRange
+    {
+        int firstColumn = 0, lastColumn = 0; // of the band and the LFO result
+        int firstIndex = 0, lastIndex = 0;   // of the line's points
+    };
+
     void sampleCurveLayers (PaintState& s) const;
-    juce::String curveLayersKey (const PaintState& s) const;
-    void paintModBand (juce::Graphics& g, const PaintState& s) const;
-    void paintLine (juce::Graphics& g, const PaintState& s) const;
-    void paintLfoResult (juce::Graphics& g, const PaintState& s) const;
+    SampleRange samplesBetween (const PaintState& s, float left, float right) const;
+    juce::uint64 curveLayersKey (const PaintState& s, const SampleRange& range) const;
+    void paintModBand (juce::Graphics& g, const PaintState& s, const SampleRange& range) const;
+    void paintLine (juce::Graphics& g, const PaintState& s, const SampleRange& range) const;
+    void paintLfoResult (juce::Graphics& g, const PaintState& s, const SampleRange& range) const;
     void paintPoints (juce::Graphics& g, const PaintState& s);
     void paintChopRows (juce::Graphics& g, const PaintState& s) const;
     void paintHitsRow (juce::Graphics& g, const PaintState& s) const;
@@ -174,7 +181,8 @@ private:
     void paintShapesPanel (juce::Graphics& g, const PaintState& s);
     void paintTitle (juce::Graphics& g, const PaintState& s) const;
 
-    laneDrawing::CachedPicture shapesPicture, curveLayersPicture;
+    laneDrawing::CachedPicture shapesPicture;
+    laneDrawing::StripedPicture curveLayersPicture;
 
     TavelikAudioProcessor& processor;
 

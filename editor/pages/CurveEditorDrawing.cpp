@@ -82,40 +82,6 @@ namespace
         return b0;
     }
 
-    /** A polyline into a path without the points that lie within a fraction of a pixel of
-        the line through their neighbours: the stroke looks the same and rasterises faster. */
-    void addPolyline (juce::Path& path, const std::vector<juce::Point<float>>& points)
-    {
-        constexpr float tolerance = 0.15f;
-
-        if (points.empty())
-            return;
-
-        path.startNewSubPath (points.front());
-        size_t anchor = 0;
-
-        for (size_t i = 1; i + 1 < points.size(); ++i)
-        {
-            // Keep point i when dropping it would move some point since the anchor off the
-            // chord from the anchor to the next one.
-            const juce::Line<float> chord { points[anchor], points[i + 1] };
-            juce::Point<float> nearest;
-            bool keep = false;
-
-            for (size_t k = anchor + 1; k <= i && ! keep; ++k)
-                keep = chord.getDistanceFromPoint (points[k], nearest) > tolerance;
-
-            if (keep)
-            {
-                path.lineTo (points[i]);
-                anchor = i;
-            }
-        }
-
-        if (points.size() > 1)
-            path.lineTo (points.back());
-    }
-
     /** FNV-1a over the bytes of values, for the keys of kept pictures. */
     struct Hasher
     {
@@ -278,6 +244,54 @@ namespace laneDrawing
     }
 }
 
+namespace laneDrawing
+{
+    void StripedPicture::draw (juce::Graphics& g, juce::Rectangle<int> area, const std::function<juce::uint64 (float, float)>& stripKey,
+                               const std::function<void (juce::Graphics&, float, float)>& paintStrip)
+    {
+        if (area.isEmpty())
+            return;
+
+        const auto newScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+        const int width = std::max (1, juce::roundToInt ((float) area.getWidth() * newScale));
+        const int height = std::max (1, juce::roundToInt ((float) area.getHeight() * newScale));
+
+        if (! image.isValid() || image.getWidth() != width || image.getHeight() != height || scale != newScale || builtStripWidth != stripWidth)
+        {
+            image = juce::Image (juce::Image::ARGB, width, height, true);
+            scale = newScale;
+            builtStripWidth = std::max (1, stripWidth);
+            stripKeys.assign ((size_t) ((width + builtStripWidth - 1) / builtStripWidth), ~juce::uint64 {});
+        }
+
+        // Strips are cut in the image's own pixels, so none shares a pixel with the next.
+        const auto toOwner = juce::AffineTransform::translation ((float) -area.getX(), (float) -area.getY()).scaled (scale);
+
+        for (size_t i = 0; i < stripKeys.size(); ++i)
+        {
+            const int x = (int) i * builtStripWidth;
+            const juce::Rectangle<int> strip { x, 0, std::min (builtStripWidth, width - x), height };
+            const auto left = (float) area.getX() + (float) strip.getX() / scale;
+            const auto right = (float) area.getX() + (float) strip.getRight() / scale;
+            const auto key = stripKey (left, right);
+
+            if (key == stripKeys[i])
+                continue;
+
+            image.clear (strip);
+            juce::Graphics stripGraphics (image);
+            stripGraphics.reduceClipRegion (strip);
+            stripGraphics.addTransform (toOwner);
+            paintStrip (stripGraphics, left, right);
+            stripKeys[i] = key;
+        }
+
+        // Images take the opacity of the colour last set; the picture holds its own alphas.
+        g.setOpacity (1.0f);
+        g.drawImage (image, area.toFloat());
+    }
+}
+
 //==============================================================================
 void CurveEditor::paint (juce::Graphics& g)
 {
@@ -301,16 +315,18 @@ void CurveEditor::paint (juce::Graphics& g)
     paintGuides (g, s);
     paintRegions (g, s);
 
-    // Layers 8 to 10 are drawn once into a picture and drawn again only when one of their
-    // values changes: their dense waves cost most of the paint to rasterise.
+    // Layers 8 to 10 are kept as a picture in strips; a strip is drawn again only when one
+    // of the values it shows changes: their dense waves cost most of the paint to rasterise.
     sampleCurveLayers (s);
     const auto layersArea = s.curve.expanded (8.0f).getSmallestIntegerContainer().getIntersection (getLocalBounds());
-    curveLayersPicture.draw (g, layersArea, curveLayersKey (s), [&] (juce::Graphics& pg) {
-        pg.addTransform (juce::AffineTransform::translation (-layersArea.getPosition().toFloat()));
-        paintModBand (pg, s);
-        paintLine (pg, s);
-        paintLfoResult (pg, s);
-    });
+    curveLayersPicture.draw (
+        g, layersArea, [&] (float left, float right) { return curveLayersKey (s, samplesBetween (s, left, right)); },
+        [&] (juce::Graphics& pg, float left, float right) {
+            const auto range = samplesBetween (s, left, right);
+            paintModBand (pg, s, range);
+            paintLine (pg, s, range);
+            paintLfoResult (pg, s, range);
+        });
 
     paintPoints (g, s);
     paintChopRows (g, s);
@@ -563,7 +579,28 @@ void CurveEditor::sampleCurveLayers (PaintState& s) const
     tables.masterOn = masterOn;
 }
 
-juce::String CurveEditor::curveLayersKey (const PaintState& s) const
+CurveEditor::SampleRange CurveEditor::samplesBetween (const PaintState& s, float left, float right) const
+{
+    // Wide enough that nothing drawn from a sample outside reaches into the strip: the widest
+    // stroke is 7 px, its curved joints stay within half of it.
+    constexpr float reach = 12.0f;
+    const auto curve = s.curve;
+    const int columns = (int) curve.getWidth();
+    const auto firstX = left - reach - curve.getX();
+    const auto lastX = right + reach - curve.getX();
+
+    SampleRange range;
+    range.firstColumn = juce::jlimit (0, std::max (0, columns), (int) std::floor (firstX));
+    range.lastColumn = juce::jlimit (0, std::max (0, columns), (int) std::ceil (lastX));
+
+    const int segments = (int) s.line.size() - 1;
+    const auto perPixel = curve.getWidth() > 0.0f ? (float) segments / curve.getWidth() : 0.0f;
+    range.firstIndex = juce::jlimit (0, std::max (0, segments), (int) std::floor (firstX * perPixel));
+    range.lastIndex = juce::jlimit (0, std::max (0, segments), (int) std::ceil (lastX * perPixel));
+    return range;
+}
+
+juce::uint64 CurveEditor::curveLayersKey (const PaintState& s, const SampleRange& range) const
 {
     Hasher h;
     h.add (s.lane);
@@ -572,18 +609,33 @@ juce::String CurveEditor::curveLayersKey (const PaintState& s) const
     h.add (s.lfoOn);
     h.add (ui::currentThemeIndex());
     h.add (s.curve);
-    h.add (s.line);
     h.add (s.band.shown);
-    h.add (s.band.values);
-    h.add (s.band.dense);
     h.add (s.lfoResult.shown);
     h.add (s.lfoResult.dense);
-    h.add (s.lfoResult.low);
-    h.add (s.lfoResult.high);
-    return juce::String::toHexString ((juce::int64) h.state);
+
+    const auto addSpan = [&h] (const std::vector<float>& values, int first, int last, int perItem) {
+        const auto from = std::min (values.size(), (size_t) first * (size_t) perItem);
+        const auto to = std::min (values.size(), (size_t) (last + 1) * (size_t) perItem);
+        h.add (values.data() + from, (to - from) * sizeof (float));
+    };
+
+    // A dashed line's dashes run on from its start, so any change moves them everywhere.
+    if (! s.active || s.implicit)
+        h.add (s.line);
+    else
+        addSpan (s.line, range.firstIndex, range.lastIndex, 1);
+
+    addSpan (s.band.values, range.firstColumn, range.lastColumn, 3);
+
+    for (int k = range.firstColumn; k <= range.lastColumn && k < (int) s.band.dense.size(); ++k)
+        h.add ((bool) s.band.dense[(size_t) k]);
+
+    addSpan (s.lfoResult.low, range.firstColumn, range.lastColumn, 1);
+    addSpan (s.lfoResult.high, range.firstColumn, range.lastColumn, 1);
+    return h.state;
 }
 
-void CurveEditor::paintModBand (juce::Graphics& g, const PaintState& s) const
+void CurveEditor::paintModBand (juce::Graphics& g, const PaintState& s, const SampleRange& range) const
 {
     const auto& band = s.band;
 
@@ -591,16 +643,15 @@ void CurveEditor::paintModBand (juce::Graphics& g, const PaintState& s) const
         return;
 
     const auto curve = s.curve;
-    const auto columns = (int) band.dense.size();
+    const auto end = std::min ((int) band.dense.size(), range.lastColumn + 1);
     const auto yOf = [&curve] (float value) { return curve.getBottom() - value * curve.getHeight(); };
 
     // Dense columns side by side make one outline: a single polygon fills far faster than a
     // thousand thin rectangles.
-    juce::Path denseArea;
-    std::vector<juce::Point<float>> wave;
-    juce::Path wavePath;
+    juce::Path denseArea, wavePath;
+    bool waveStarted = false;
 
-    for (int k = 0; k < columns;)
+    for (int k = range.firstColumn; k < end;)
     {
         const auto left = curve.getX() + (float) k;
 
@@ -608,7 +659,7 @@ void CurveEditor::paintModBand (juce::Graphics& g, const PaintState& s) const
         {
             denseArea.startNewSubPath (left, curve.getBottom());
 
-            for (; k < columns && band.dense[(size_t) k]; ++k)
+            for (; k < end && band.dense[(size_t) k]; ++k)
             {
                 const auto top = yOf (band.values[(size_t) k * 3]);
                 denseArea.lineTo (curve.getX() + (float) k, top);
@@ -617,16 +668,24 @@ void CurveEditor::paintModBand (juce::Graphics& g, const PaintState& s) const
 
             denseArea.lineTo (curve.getX() + (float) k, curve.getBottom());
             denseArea.closeSubPath();
+            waveStarted = false;
             continue;
         }
 
-        wave.clear();
-
-        for (; k < columns && ! band.dense[(size_t) k]; ++k)
+        for (; k < end && ! band.dense[(size_t) k]; ++k)
+        {
             for (int m = 0; m < 3; ++m)
-                wave.push_back ({ curve.getX() + (float) k + (float) m / 3.0f, yOf (band.values[(size_t) k * 3 + (size_t) m]) });
+            {
+                const juce::Point<float> p { curve.getX() + (float) k + (float) m / 3.0f, yOf (band.values[(size_t) k * 3 + (size_t) m]) };
 
-        addPolyline (wavePath, wave);
+                if (waveStarted)
+                    wavePath.lineTo (p);
+                else
+                    wavePath.startNewSubPath (p);
+
+                waveStarted = true;
+            }
+        }
     }
 
     g.setColour (modBandColour.withAlpha (0.28f));
@@ -635,30 +694,37 @@ void CurveEditor::paintModBand (juce::Graphics& g, const PaintState& s) const
     g.strokePath (wavePath, juce::PathStrokeType (1.1f));
 }
 
-void CurveEditor::paintLine (juce::Graphics& g, const PaintState& s) const
+void CurveEditor::paintLine (juce::Graphics& g, const PaintState& s, const SampleRange& range) const
 {
     const auto curve = s.curve;
 
-    if (curve.isEmpty())
+    if (curve.isEmpty() || s.line.size() < 2)
         return;
 
-    std::vector<juce::Point<float>> polyline;
-    polyline.reserve (s.line.size());
+    const bool dashed = ! s.active || s.implicit;
     const auto segments = (float) (s.line.size() - 1);
+    const auto pointAt = [&] (size_t i) {
+        return juce::Point<float> { curve.getX() + (float) i / segments * curve.getWidth(), curve.getBottom() - s.line[i] * curve.getHeight() };
+    };
 
-    for (size_t i = 0; i < s.line.size(); ++i)
-        polyline.push_back ({ curve.getX() + (float) i / segments * curve.getWidth(), curve.getBottom() - s.line[i] * curve.getHeight() });
-
+    // The dashed line is made whole, its dashes counted from the start; the drawn line only
+    // around the strip.
+    const auto first = dashed ? (size_t) 0 : (size_t) range.firstIndex;
+    const auto last = dashed ? s.line.size() - 1 : std::min (s.line.size() - 1, (size_t) range.lastIndex);
     juce::Path path;
-    addPolyline (path, polyline);
+    path.preallocateSpace (3 * (int) (last - first + 1));
+    path.startNewSubPath (pointAt (first));
 
-    if (! s.active || s.implicit)
+    for (auto i = first + 1; i <= last; ++i)
+        path.lineTo (pointAt (i));
+
+    if (dashed)
     {
-        juce::Path dashed;
-        const float dashes[] { 6.0f, 5.0f };
-        juce::PathStrokeType (2.0f).createDashedStroke (dashed, path, dashes, 2);
+        juce::Path dashes;
+        const float pattern[] { 6.0f, 5.0f };
+        juce::PathStrokeType (2.0f).createDashedStroke (dashes, path, pattern, 2);
         g.setColour (s.colour.withAlpha (0.45f));
-        g.fillPath (dashed);
+        g.fillPath (dashes);
 
         if (! s.active)
         {
@@ -676,8 +742,8 @@ void CurveEditor::paintLine (juce::Graphics& g, const PaintState& s) const
     const auto fillAlpha = s.lfoOn ? 0.1f : 0.22f;
 
     auto area = path;
-    area.lineTo (curve.getRight(), curve.getBottom());
-    area.lineTo (curve.getX(), curve.getBottom());
+    area.lineTo (pointAt (last).x, curve.getBottom());
+    area.lineTo (pointAt (first).x, curve.getBottom());
     area.closeSubPath();
     g.setGradientFill (juce::ColourGradient (s.colour.withAlpha (fillAlpha), 0.0f, curve.getY(), s.colour.withAlpha (0.0f), 0.0f, curve.getBottom(), false));
     g.fillPath (area);
@@ -689,51 +755,50 @@ void CurveEditor::paintLine (juce::Graphics& g, const PaintState& s) const
     g.strokePath (path, juce::PathStrokeType (s.lfoOn ? 1.5f : 2.5f, juce::PathStrokeType::curved));
 }
 
-void CurveEditor::paintLfoResult (juce::Graphics& g, const PaintState& s) const
+void CurveEditor::paintLfoResult (juce::Graphics& g, const PaintState& s, const SampleRange& range) const
 {
     const auto& result = s.lfoResult;
 
-    if (! result.shown)
+    if (! result.shown || result.low.empty())
         return;
 
     const auto curve = s.curve;
     const auto yOf = [&curve] (float value) { return curve.getBottom() - value * curve.getHeight(); };
+    const auto first = std::min ((size_t) range.firstColumn, result.low.size() - 1);
+    const auto last = std::min ((size_t) range.lastColumn, result.low.size() - 1);
 
     if (result.dense)
     {
         // The spans from each column's lowest to its highest value, as one outline: along the
         // tops, then back along the bottoms.
         juce::Path spans;
-        const auto columns = result.low.size();
-        spans.startNewSubPath (curve.getX(), yOf (result.high[0]));
+        spans.startNewSubPath (curve.getX() + (float) first, yOf (result.high[first]));
 
-        for (size_t k = 0; k < columns; ++k)
+        for (auto k = first; k <= last; ++k)
         {
             spans.lineTo (curve.getX() + (float) k, yOf (result.high[k]));
             spans.lineTo (curve.getX() + (float) k + 1.0f, yOf (result.high[k]));
         }
 
-        for (size_t k = columns; k-- > 0;)
+        for (auto k = last + 1; k-- > first;)
         {
             spans.lineTo (curve.getX() + (float) k + 1.0f, yOf (result.low[k]) + 1.0f);
             spans.lineTo (curve.getX() + (float) k, yOf (result.low[k]) + 1.0f);
         }
 
         spans.closeSubPath();
-
         g.setColour (s.colour.withAlpha (0.45f));
         g.fillPath (spans);
         return;
     }
 
-    std::vector<juce::Point<float>> polyline;
-    polyline.reserve (result.low.size());
-
-    for (size_t k = 0; k < result.low.size(); ++k)
-        polyline.push_back ({ curve.getX() + (float) k, yOf (result.low[k]) });
-
     juce::Path path;
-    addPolyline (path, polyline);
+    path.preallocateSpace (3 * (int) (last - first + 1));
+    path.startNewSubPath (curve.getX() + (float) first, yOf (result.low[first]));
+
+    for (auto k = first + 1; k <= last; ++k)
+        path.lineTo (curve.getX() + (float) k, yOf (result.low[k]));
+
     g.setColour (s.colour.withAlpha (0.25f));
     g.strokePath (path, juce::PathStrokeType (6.0f, juce::PathStrokeType::curved));
     g.setColour (s.colour);

@@ -35,6 +35,27 @@ namespace laneDrawing
     /** The label of guide row k (0..9) of the LFO Rate (11) or Hit Rate (13) lane. */
     juce::String rateGuideLabel (int lane, int k, bool synced, double bpm);
 
+    /** A wide picture kept in vertical strips, each drawn again only when what it shows
+        changes: an edit under the mouse redraws the few strips around it. */
+    struct StripedPicture
+    {
+        /** In the image's own pixels. Tests widen it to draw a picture in one piece, as the
+            reference a picture mended in strips must equal. */
+        static inline int stripWidth = 64;
+
+        juce::Image image;
+        float scale = 0.0f;
+        int builtStripWidth = 0;
+        std::vector<juce::uint64> stripKeys;
+
+        /** Draws the picture at area. For each strip, stripKey (left, right) tells what the
+            strip between those x shows; a strip whose key changed is cleared and drawn again
+            through paintStrip (g, left, right), clipped to the strip, in the area's owner's
+            coordinates. */
+        void draw (juce::Graphics& g, juce::Rectangle<int> area, const std::function<juce::uint64 (float, float)>& stripKey,
+                   const std::function<void (juce::Graphics&, float, float)>& paintStrip);
+    };
+
     /** A picture drawn once and kept until one of its inputs changes. */
     struct CachedPicture
     {

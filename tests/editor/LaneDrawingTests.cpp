@@ -48,12 +48,12 @@ namespace
         return runs;
     }
 
-    /** True when the pictures are the same over the area. */
-    bool sameOver (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+    /** True when the pictures are the same over the area, each channel within tolerance. */
+    bool sameOver (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area, int tolerance = 0)
     {
         for (int y = area.getY(); y < area.getBottom(); ++y)
             for (int x = area.getX(); x < area.getRight(); ++x)
-                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                if (colourDistance (a.getPixelAt (x, y), b.getPixelAt (x, y)) > tolerance || a.getPixelAt (x, y).getAlpha() != b.getPixelAt (x, y).getAlpha())
                     return false;
 
         return true;
@@ -343,6 +343,36 @@ TEST (LaneDrawing, keptPicturesFollowWhatTheyShow)
     r.setLine (lanes::hp, flatLine (0.2f));
     EXPECT_TRUE (sameOver (paintEditor (r), low, r.editor.getLocalBounds()));
     EXPECT_FALSE (sameOver (high, low, r.editor.getLocalBounds()));
+
+    // A picture mended strip by strip after edits is the picture drawn from scratch.
+    setUpHeaviestLanes (*r.processor);
+    r.syncLength();
+    paintEditor (r);
+
+    for (const int index : { 3, 500, 1020 })
+        r.processor->setLaneValue (lanes::lfoRate, index, 0.9f);
+
+    // The reference: a fresh editor that draws the picture in one piece.
+    const auto inOnePiece = [&r] {
+        const juce::ScopedValueSetter<int> wholeStrips (laneDrawing::StripedPicture::stripWidth, 1 << 16);
+        CurveEditor fresh { *r.processor };
+        fresh.setSize (r.editor.getWidth(), r.editor.getHeight());
+        fresh.setBuildLength (r.editor.ratePattern, (int) (r.editor.lengthBeats / 4.0), r.editor.dropGapBeats);
+        return editor_testing::paintImage (fresh.getWidth(), fresh.getHeight(), [&fresh] (juce::Graphics& g) { fresh.paint (g); });
+    };
+
+    // The rasteriser rounds the coverage of a pixel by a level or two differently under
+    // another clip; a strip drawn without what reaches into it is off by far more.
+    constexpr int rounding = 6;
+    EXPECT_TRUE (sameOver (paintEditor (r), inOnePiece(), r.editor.getLocalBounds(), rounding));
+
+    r.processor->setLaneOn (lanes::lfoDepth, false);
+    r.selectLane (lanes::lfoDepth); // an off lane: its dashes move along the whole line
+    paintEditor (r);
+    r.processor->setLaneValue (lanes::lfoDepth, 300, 0.1f);
+    EXPECT_TRUE (sameOver (paintEditor (r), inOnePiece(), r.editor.getLocalBounds(), rounding));
+
+    r.selectLane (lanes::hp);
 
     // The SHAPES panel follows the lane's shape and colour.
     r.editor.shapesPanelOpen = true;
