@@ -1,6 +1,7 @@
 // The lane editor's drawing, in 22 layers from the background to the title. Everything is
-// drawn from the processor's state as it is at the paint; the SHAPES panel's picture is kept
-// until its inputs change, and the points and hits are kept by the editor.
+// read from the processor's state at each paint. What costs most to rasterise is kept as a
+// picture until what it shows changes: the SHAPES panel whole, the MOD band, line and LFO
+// result in strips. The points and hits are kept by the editor.
 
 #include "editor/Look.h"
 #include "editor/pages/CurveEditor.h"
@@ -105,12 +106,6 @@ namespace
         {
             add (values.size());
             add (values.data(), values.size() * sizeof (float));
-        }
-
-        void add (const std::vector<bool>& flags) noexcept
-        {
-            for (const bool flag : flags)
-                add (flag);
         }
     };
 
