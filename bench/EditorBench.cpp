@@ -4,11 +4,13 @@
 #include "editor/PresetBar.h"
 #include "editor/pages/CurveEditor.h"
 #include "editor/pages/DragMidiButton.h"
+#include "editor/pages/FxSetupPage.h"
 #include "editor/pages/HitGrid.h"
 #include "editor/pages/LfoWidgets.h"
 #include "editor/pages/PointLineEditor.h"
 #include "editor/pages/RateLane.h"
 #include "editor/pages/SeqEditor.h"
+#include "editor/pages/SetupPage.h"
 #include "engine/ChopPatterns.h"
 #include "engine/HitLists.h"
 #include "processor/PluginProcessor.h"
@@ -570,6 +572,49 @@ namespace
     }
 }
 
+namespace
+{
+    /** A page at the default window's page size, painted with its children as a repaint of
+        that area paints it. */
+    template <typename Page>
+    void paintPage (benchmark::State& state, juce::Rectangle<int> (*area) (const Page&))
+    {
+        ui::Look look;
+        auto processor = std::make_unique<TavelikAudioProcessor>();
+        Page page (*processor);
+        page.setLookAndFeel (&look);
+        page.setSize (1248, 716);
+        const auto clip = area (page);
+        juce::Image image (juce::Image::ARGB, 1248, 716, true);
+
+        for (auto _ : state)
+        {
+            juce::Graphics g (image);
+            g.reduceClipRegion (clip);
+            page.paintEntireComponent (g, false);
+        }
+
+        page.setLookAndFeel (nullptr);
+    }
+
+    // Opening the FX or SETUP tab paints the whole page once.
+    void paintFxPage (benchmark::State& state)
+    {
+        paintPage<FxSetupPage> (state, [] (const FxSetupPage& page) { return page.getLocalBounds(); });
+    }
+
+    void paintSetupPage (benchmark::State& state)
+    {
+        paintPage<SetupPage> (state, [] (const SetupPage& page) { return page.getLocalBounds(); });
+    }
+
+    // While the FX tab is shown, the window repaints the meter strip on every 33 ms tick.
+    void repaintFxMeterStrip (benchmark::State& state)
+    {
+        paintPage<FxSetupPage> (state, [] (const FxSetupPage& page) { return page.meterArea; });
+    }
+}
+
 BENCHMARK (paintKnobWithLiveOverlay)->Unit (benchmark::kMicrosecond);
 BENCHMARK (paintPointLineEditor)->Unit (benchmark::kMicrosecond);
 BENCHMARK (paintEnergyAnimation)->Unit (benchmark::kMicrosecond);
@@ -588,3 +633,6 @@ BENCHMARK (laneEditorPaint)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 BENCHMARK (laneEditorPaintHeaviest)->Args ({ 0, 0 })->Args ({ 1, 0 })->Args ({ 0, 1 })->Args ({ 1, 1 })->Args ({ 0, 2 })->Unit (benchmark::kMicrosecond);
 BENCHMARK (paintLfoScope)->Unit (benchmark::kMicrosecond);
 BENCHMARK (paintLfoTilesRow)->Unit (benchmark::kMicrosecond);
+BENCHMARK (paintFxPage)->Unit (benchmark::kMillisecond);
+BENCHMARK (paintSetupPage)->Unit (benchmark::kMillisecond);
+BENCHMARK (repaintFxMeterStrip)->Unit (benchmark::kMicrosecond);

@@ -314,12 +314,50 @@ std::shared_ptr<tvx::SampleData> renderBuiltinSoundRaw (int kind, double rate)
     return sound;
 }
 
+namespace
+{
+    constexpr double endFadeSeconds = 0.01;
+    constexpr double endCheckSeconds = 0.001;
+    const float quietEnd = std::pow (10.0f, -60.0f / 20.0f); // of the peak
+
+    /** A recipe that stops while its sound is still audible would make every voice that plays
+        it to the end tick: such a sound fades out over its last 10 ms. The fade falls as the
+        square of the time left, so that its last millisecond lies 40 dB below where it began. */
+    void fadeAnAudibleEnd (tvx::SampleData& sound)
+    {
+        const int frames = sound.getNumFrames();
+        const int fade = std::min (frames, (int) (endFadeSeconds * sound.sampleRate));
+        const int check = std::min (frames, std::max (1, (int) (endCheckSeconds * sound.sampleRate)));
+        float peak = 0.0f, end = 0.0f;
+
+        for (int c = 0; c < sound.getNumChannels(); ++c)
+        {
+            peak = std::max (peak, sound.buffer.getMagnitude (c, 0, frames));
+            end = std::max (end, sound.buffer.getMagnitude (c, frames - check, check));
+        }
+
+        if (fade <= 0 || ! (end > peak * quietEnd))
+            return;
+
+        for (int c = 0; c < sound.getNumChannels(); ++c)
+        {
+            auto* samples = sound.buffer.getWritePointer (c, frames - fade);
+
+            for (int i = 0; i < fade; ++i)
+                samples[i] *= (float) juce::square ((double) (fade - i) / fade);
+        }
+    }
+}
+
 std::shared_ptr<tvx::SampleData> renderBuiltinSound (int kind, double rate)
 {
     auto sound = renderBuiltinSoundRaw (kind, rate);
 
     if (sound != nullptr)
+    {
+        fadeAnAudibleEnd (*sound);
         sound->prepareSample();
+    }
 
     return sound;
 }

@@ -40,7 +40,7 @@ std::vector<FactoryPreset> makeFactoryPresetTable()
     add (FactoryPreset { snareRolls, "Tight Club Roll", 1, 7.0f, true, 0.6f, 0.1f, 0.25f, 0.05f, -8.0f, 0.5f, 0.2f, 1, 1, hp | gate }
              .addLaneMod (lanes::lp, 3, 0.0f, 1.0f)
              .addLaneMod (lanes::hp, 4, 0.0f, 1.0f));
-    add (FactoryPreset { snareRolls, "Big Room Snare", 0, 12.0f, true, 0.5f, 0.0f, 0.5f, 0.1f, -10.0f, 0.2f, 0.6f, 3, 3, hp | reverb | width }
+    add (FactoryPreset { snareRolls, "Big Room Snare", 0, 12.0f, true, 0.5f, 0.05f, 0.5f, 0.1f, -10.0f, 0.2f, 0.6f, 3, 3, hp | reverb | width }
              .setEndFill (3)
              .addLaneMod (lanes::reverb, 3, 0.3f, 1.0f)
              .addLaneMod (lanes::width, 1, 0.0f, 1.0f));
@@ -63,8 +63,8 @@ std::vector<FactoryPreset> makeFactoryPresetTable()
              .addLaneMod (lanes::reverb, 1, 0.2f, 1.0f));
     add (FactoryPreset { risers, "Two Octave Launch", 3, 24.0f, true, 0.3f, 0.0f, 0.45f, 0.15f, -12.0f, 0.2f, 0.5f, 2, 4, pitch | reverb }
              .setEndFill (2));
-    add (FactoryPreset { risers, "Dark Filter Rise", 13, 0.0f, true, 0.2f, 0.8f, 0.5f, 0.15f, -6.0f, 0.3f, 0.4f, 2, 3, lp | reverb }
-             .addLaneMod (lanes::lp, 1, 0.0f, 1.0f));
+    add (FactoryPreset { risers, "Dark Filter Rise", 13, 0.0f, true, 0.6f, 1.0f, 0.5f, 0.15f, -6.0f, 0.3f, 0.4f, 2, 3, lp | reverb }
+             .addLaneMod (lanes::lp, 3, 0.0f, 1.0f));
     add (FactoryPreset { risers, "Sky Lift", 1, 19.0f, true, 0.7f, 0.1f, 0.7f, 0.3f, -8.0f, 0.25f, 0.7f, 3, 3, pitch | hp | reverb | width }
              .setEndFill (4)
              .addLaneMod (lanes::width, 3, 0.0f, 1.0f));
@@ -172,7 +172,7 @@ std::vector<FactoryPreset> makeFactoryPresetTable()
              .addLaneMod (lanes::lfoRate, 16, ninths (5), ninths (5)));
     add (FactoryPreset { melodicTechno, "Filter Wobble Rise", 8, 5.0f, true, 0.3f, 0.5f, 0.45f, 0.2f, -9.0f, 0.2f, 0.45f, 2, 14, lp | reverb }
              .setLfo (0.8f, 2, 5, 0, 1, false));
-    add (FactoryPreset { melodicTechno, "Saw Pump Breakdown", 12, 0.0f, true, 0.3f, 0.3f, 0.5f, 0.25f, -10.0f, 0.1f, 0.5f, 3, 3, reverb | delay }
+    add (FactoryPreset { melodicTechno, "Saw Pump Breakdown", 12, 0.0f, true, 0.1f, 0.1f, 0.9f, 0.75f, -4.0f, 0.1f, 0.5f, 3, 3, reverb | delay }
              .setLfo (1.0f, 3, 5, 4, 0, true));
     add (FactoryPreset { melodicTechno, "Long Melodic Build", 1, 7.0f, true, 0.4f, 0.3f, 0.55f, 0.25f, -12.0f, 0.2f, 0.55f, 0, 1, pitch | hp | reverb }
              .setLength (5)

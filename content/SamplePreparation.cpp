@@ -1,6 +1,6 @@
 // Conditioning of a new sample before it is published: silence cut away, a common loudness
 // with a peak ceiling, and the pitch period that the Formant mode plays at.
-#include "content/SampleData.h"
+#include "engine/SampleData.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +12,7 @@ namespace
     {
         static constexpr float loudThreshold = 0.00316f; // -50 dB
         static constexpr int trimMargin = 16;
+        static constexpr double tailSeconds = 0.01;
         static constexpr int minimumKeptLength = 4;
         static constexpr double loudnessWindowSeconds = 0.3;
         static constexpr float silenceLevel = 1.0e-6f;
@@ -148,8 +149,12 @@ void tvx::SampleData::prepareSample()
     while (last > first && ! isLoud (buffer, last))
         --last;
 
+    // The quiet tail after the sound is not cut at the threshold but kept for up to 10 ms and
+    // faded out: a cut there would leave the sound ending on a step 50 dB down, which a voice
+    // playing it to the end would tick on.
+    const int tail = std::max (Preparation::trimMargin, (int) std::lround (Preparation::tailSeconds * sampleRate));
     const int keptStart = std::max (first - Preparation::trimMargin, 0);
-    const int keptEnd = std::min (last + Preparation::trimMargin, n - 1);
+    const int keptEnd = std::min (last + tail, n - 1);
     const int keptLength = keptEnd - keptStart + 1;
 
     if (keptLength < Preparation::minimumKeptLength)
@@ -164,6 +169,17 @@ void tvx::SampleData::prepareSample()
 
         buffer = std::move (kept);
         n = keptLength;
+    }
+
+    if (const int faded = keptEnd - last; faded > 0 && last >= first)
+    {
+        for (int c = 0; c < numChannels; ++c)
+        {
+            auto* x = buffer.getWritePointer (c, last + 1 - keptStart);
+
+            for (int i = 0; i < faded; ++i)
+                x[i] *= (float) juce::square ((double) (faded - i) / faded);
+        }
     }
 
     // Loudness is judged on the attack, the part a one-shot is heard by.

@@ -275,7 +275,7 @@ void TavelikAudioProcessor::publishSampleData (int slot, std::shared_ptr<tvx::Sa
     }
 
     if (hasSample)
-        layerCount = std::max (layerCount, slot + 1);
+        layerCount = std::max (layerCount.load(), slot + 1);
 
     samplesChangeCount.fetch_add (1);
 

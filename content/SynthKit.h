@@ -1,6 +1,6 @@
 #pragma once
 
-#include "content/SampleData.h"
+#include "engine/SampleData.h"
 
 #include <juce_core/juce_core.h>
 

@@ -4,6 +4,8 @@
 // (QUENZEL_FX_EDITION 0) or the effect "Quenzel FX" (QUENZEL_FX_EDITION 1). Everything that
 // differs between the two is switched on these constants, never on a run-time setting.
 
+#include <array>
+
 #ifndef QUENZEL_FX_EDITION
     #define QUENZEL_FX_EDITION 0
 #endif
@@ -37,4 +39,8 @@ namespace edition
     /** In the effect the hit-rate pattern switches the track gate on; a preset load other than
         Init keeps it on, so that changing presets does not let the whole track through. */
     static constexpr bool presetsKeepTrackGate = isEffect;
+
+    /** IDs that the processor binds but this edition's layout may leave out. Both editions
+        declare every parameter, so none may be missing: an ID that does not bind is misspelt. */
+    static constexpr std::array<const char*, 0> optionalParameterIds {};
 }

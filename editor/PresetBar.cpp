@@ -313,7 +313,8 @@ void PresetBar::showLocks()
             auto& locks = processor.presetLocks;
 
             if (result == unlockAllItem)
-                locks.fill (false);
+                for (auto& lock : locks)
+                    lock = false;
             else if (result >= 1 && result <= (int) locks.size())
                 locks[(size_t) result - 1] = ! locks[(size_t) result - 1];
 

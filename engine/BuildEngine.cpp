@@ -4,6 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
+
+// Every stage takes a whole chunk into buffers of its own: none may hold less than the chunks
+// the render loop cuts.
+static_assert (std::tuple_size_v<decltype (ChunkValues::samplePan)> >= BuildEngine::maxChunk
+                   && std::tuple_size_v<decltype (ChunkValues::lfoGain)> >= BuildEngine::maxChunk,
+               "the global LFO's per-sample values hold a chunk");
+static_assert (std::tuple_size_v<EffectBus::Line> >= BuildEngine::maxChunk, "the effect bus holds a chunk");
+static_assert (InputPath::maxChunk >= BuildEngine::maxChunk, "the input path takes a chunk");
 
 namespace
 {
@@ -28,9 +37,9 @@ void BuildEngine::prepare (double newSampleRate, int maxBlock)
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
     lookAheadSamples = lookAheadFor (sampleRate);
 
-    midiGateOpenCoef = onePole (0.001, sampleRate);
-    midiGateCloseCoef = onePole (0.012, sampleRate);
-    gapGateCoef = onePole (0.004, sampleRate);
+    midiGate.openCoef = onePole (0.001, sampleRate);
+    midiGate.closeCoef = onePole (0.012, sampleRate);
+    gapGate.openCoef = gapGate.closeCoef = onePole (0.004, sampleRate);
 
     voices.prepare (sampleRate);
 
@@ -59,11 +68,15 @@ void BuildEngine::prepare (double newSampleRate, int maxBlock)
 void BuildEngine::reset()
 {
     voices.reset();
-    midiGate = 1.0f;
+    midiGate.gain = 1.0f;
     midiGateFirstChunk = true;
-    gapGate = 1.0f;
+    gapGate.gain = 1.0f;
+    gapClosed = false;
+    heldChopRate = 1.0;
     lastPosition = -1.0;
     firstRender = true;
+    frozenFrom = -1.0;
+    beatsSinceFrozen = 0.0;
 
     // Modulation: reset
     modulation.reset();
@@ -150,12 +163,27 @@ void BuildEngine::render (juce::AudioBuffer<float>& buffer, int start, int count
 
     const double beatsPerSample = std::max (bpm, 1.0) / 60.0 / sampleRate;
     double increment = beatsPerSample;
+    const bool frozen = frozenPosition >= 0.0;
 
-    if (frozenPosition >= 0.0)
+    if (frozen)
     {
         beat = frozenPosition;
         increment = 0.0;
+
+        if (frozenFrom != frozenPosition)
+        {
+            frozenFrom = frozenPosition;
+            beatsSinceFrozen = 0.0;
+        }
     }
+    else
+    {
+        frozenFrom = -1.0;
+    }
+
+    // A held build stands still like a stopped one: what its chop rows, gates, gap and tape stop
+    // had silenced stays silent, rather than their stages letting go where they stand.
+    const bool advancing = running && ! frozen;
 
     float* left = buffer.getNumChannels() > 0 ? buffer.getWritePointer (0, start) : nullptr;
     float* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1, start) : nullptr;
@@ -179,6 +207,14 @@ void BuildEngine::render (juce::AudioBuffer<float>& buffer, int start, int count
         return position < 0.0 ? position + length : position;
     };
 
+    // While the position is held the lanes stay where they are, but the synced LFOs run on as
+    // they would with the transport playing: a held build's tremolo or filter wobble goes on.
+    const double lfoIncrement = frozen ? beatsPerSample : increment;
+    const auto valuesAt = [&] (double position, int offset, int n) {
+        const double lfoBeat = frozen ? frozenPosition + beatsSinceFrozen + offset * beatsPerSample : position;
+        return modulation.process (settings, laneTables, position, lfoBeat, bpm, lfoIncrement, n);
+    };
+
     // The voices render the chunks ahead that start none in one pass, each chunk at its own
     // rate: a pass over each voice per chunk costs far more, for the same samples. Their rates
     // need those chunks' values early, which the loop then takes from valuesAhead.
@@ -195,7 +231,7 @@ void BuildEngine::render (juce::AudioBuffer<float>& buffer, int start, int count
 
         if (k >= valuesTo)
         {
-            valuesAhead[0] = modulation.process (settings, laneTables, position, bpm, increment, n);
+            valuesAhead[0] = valuesAt (position, k, n);
             valuesFrom = k;
             valuesTo = k + n;
         }
@@ -228,8 +264,11 @@ void BuildEngine::render (juce::AudioBuffer<float>& buffer, int start, int count
 
         // PITCH row rate factor
         const ChopStage::Chunk chopChunk { chopPattern.get(), position, increment, beatsPerSample, gapStart,
-                                           tapeStopStart, values.chopAmount, running };
-        const double chopRate = chopStage.pitchFactor (chopChunk, settings);
+                                           tapeStopStart, values.chopAmount, advancing };
+        const double chopRate = advancing ? chopStage.pitchFactor (chopChunk, settings) : heldChopRate;
+
+        if (advancing)
+            heldChopRate = chopRate;
 
         if (k >= voicesRenderedTo)
         {
@@ -249,12 +288,12 @@ void BuildEngine::render (juce::AudioBuffer<float>& buffer, int start, int count
 
                 const auto nextPosition = positionAt (next);
                 auto& nextValues = valuesAhead[(size_t) numSegments];
-                nextValues = modulation.process (settings, laneTables, nextPosition, bpm, increment, nextCount);
+                nextValues = valuesAt (nextPosition, next, nextCount);
 
                 const ChopStage::Chunk nextChop { chopPattern.get(), nextPosition, increment, beatsPerSample, gapStart,
-                                                  tapeStopStart, nextValues.chopAmount, running };
+                                                  tapeStopStart, nextValues.chopAmount, advancing };
                 voiceSegments[(size_t) numSegments++] = { nextCount, glideRatioFor (settings, nextValues),
-                                                          chopStage.pitchFactor (nextChop, settings) };
+                                                          advancing ? chopStage.pitchFactor (nextChop, settings) : heldChopRate };
                 span += nextCount;
             }
 
@@ -262,12 +301,20 @@ void BuildEngine::render (juce::AudioBuffer<float>& buffer, int start, int count
             voicesRenderedTo = valuesTo = k + span;
         }
 
-        if (settings.midiOnly || midiGate < 1.0f)
-            applyMidiGate (chunkLeft, chunkRight, n, ! settings.midiOnly || settings.midiHeld);
+        if (settings.midiOnly || midiGate.gain < 1.0f)
+        {
+            const bool open = ! settings.midiOnly || settings.midiHeld;
+
+            // The gate starts where its first chunk asks it to be, not fading in or out.
+            if (midiGateFirstChunk)
+                midiGate.gain = open ? 1.0f : 0.0f;
+
+            midiGate.apply (chunkLeft, chunkRight, n, open);
+        }
 
         midiGateFirstChunk = false;
 
-        voices.applyHitEnvelope (chunkLeft, chunkRight, n, position, increment, length, settings, running, hits);
+        voices.applyHitEnvelope (chunkLeft, chunkRight, n, position, increment, length, settings, advancing, hits);
 
         // Input path
         if (inputUsed)
@@ -286,16 +333,18 @@ void BuildEngine::render (juce::AudioBuffer<float>& buffer, int start, int count
 
         // The drop gap: the last beats before the drop fall silent through the output gain, or
         // with "gap tail" only what comes before the effects does, so echo and reverb ring on.
-        const bool inGap = running && settings.dropGap > 0.0 && position >= gapStart;
+        // A build that stops stays as it was: a gap it stopped in stays silent.
+        if (advancing)
+            gapClosed = settings.dropGap > 0.0 && position >= gapStart;
 
         if (settings.gapTail)
         {
-            if (inGap || gapGate < 1.0f)
-                applyGapGate (chunkLeft, chunkRight, n, inGap);
+            if (gapClosed || gapGate.gain < 1.0f)
+                gapGate.apply (chunkLeft, chunkRight, n, ! gapClosed);
         }
-        else if (gapGate < 1.0f)
+        else if (gapGate.gain < 1.0f)
         {
-            applyGapGate (chunkLeft, chunkRight, n, false);
+            gapGate.apply (chunkLeft, chunkRight, n, true);
         }
 
         // Band split, width and effect sends
@@ -316,12 +365,15 @@ void BuildEngine::render (juce::AudioBuffer<float>& buffer, int start, int count
 
         // Output gain, LFO volume and pan, pan law, leveller, compressor, sidechain, limiter
         outputStage.process (chunkLeft, chunkRight, n, values, settings, laneTables,
-                             { position, gapStart, running, firstRender, currentBuildValue,
-                               hostBeat + k * beatsPerSample, beatsPerSample });
+                             { gapClosed, advancing, firstRender, currentBuildValue, hostBeat + k * beatsPerSample,
+                               beatsPerSample });
 
         firstRender = false;
         ++chunksRendered;
     }
+
+    if (frozen)
+        beatsSinceFrozen += count * beatsPerSample;
 
     samplesRendered += count;
 }
@@ -423,41 +475,21 @@ void BuildEngine::catchUp (const EngineSettings& settings, const ChunkValues& va
     }
 }
 
-void BuildEngine::applyMidiGate (float* left, float* right, int count, bool open) noexcept
+void BuildEngine::OnePoleGate::apply (float* left, float* right, int count, bool open) noexcept
 {
     const float target = open ? 1.0f : 0.0f;
 
-    if (midiGateFirstChunk)
-        midiGate = target;
-
     for (int i = 0; i < count; ++i)
     {
-        const double coef = target > midiGate ? midiGateOpenCoef : midiGateCloseCoef;
-        midiGate += (float) ((target - midiGate) * coef);
+        const double coef = target > gain ? openCoef : closeCoef;
+        gain += (float) ((target - gain) * coef);
 
-        if (target > 0.5f && midiGate > 0.9995f)
-            midiGate = 1.0f;
+        if (open && gain > 0.9995f)
+            gain = 1.0f;
 
-        left[i] *= midiGate;
+        left[i] *= gain;
         if (right != nullptr)
-            right[i] *= midiGate;
-    }
-}
-
-void BuildEngine::applyGapGate (float* left, float* right, int count, bool closed) noexcept
-{
-    const float target = closed ? 0.0f : 1.0f;
-
-    for (int i = 0; i < count; ++i)
-    {
-        gapGate += (float) ((target - gapGate) * gapGateCoef);
-
-        if (target > 0.5f && gapGate > 0.9995f)
-            gapGate = 1.0f;
-
-        left[i] *= gapGate;
-        if (right != nullptr)
-            right[i] *= gapGate;
+            right[i] *= gain;
     }
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "content/SampleData.h"
 #include "engine/ChunkValues.h"
 #include "engine/Dynamics.h"
 #include "engine/Effects.h"
@@ -10,6 +9,7 @@
 #include "engine/LaneTables.h"
 #include "engine/Modulation.h"
 #include "engine/Patterns.h"
+#include "engine/SampleData.h"
 #include "engine/Voices.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -31,8 +31,8 @@ struct NoteQueueEntry
 class BuildEngine
 {
 public:
-    static constexpr int numSlots = 5;
-    static constexpr int maxChunk = 32;
+    static constexpr int numSlots = EngineSettings::numSlots;
+    static constexpr int maxChunk = maxChunkSamples;
     static constexpr int noteQueueSize = 32;
 
     BuildEngine();
@@ -102,8 +102,16 @@ private:
     void startQueuedNotes (const EngineSettings& settings, const ChunkValues& values, double beatsPerSample);
     void catchUp (const EngineSettings& settings, const ChunkValues& values, const std::vector<HitEvent>& hits,
                   double position, double gapStart, double beatsPerSample, int chunkOffset);
-    void applyMidiGate (float* left, float* right, int count, bool target) noexcept;
-    void applyGapGate (float* left, float* right, int count, bool closed) noexcept;
+
+    /** A gain that follows its target, open (1) or closed (0), by one-pole smoothing with a
+        coefficient each way, and that settles at exactly 1 once it is open. */
+    struct OnePoleGate
+    {
+        void apply (float* left, float* right, int count, bool open) noexcept;
+
+        float gain = 1.0f;
+        double openCoef = 1.0, closeCoef = 1.0;
+    };
 
     double sampleRate = 44100.0;
     std::array<std::shared_ptr<tvx::SampleData>, numSlots> samples;
@@ -120,13 +128,17 @@ private:
 
     double lastPosition = -1.0;
     int64_t samplesRendered = 0;
+
+    // The position the engine was last frozen at (-1: not frozen) and the beats rendered since.
+    double frozenFrom = -1.0;
+    double beatsSinceFrozen = 0.0;
     bool firstRender = true;
     int lookAheadSamples = 1;
 
-    float midiGate = 1.0f;
+    OnePoleGate midiGate, gapGate;
     bool midiGateFirstChunk = true;
-    float gapGate = 1.0f;
-    double midiGateOpenCoef = 1.0, midiGateCloseCoef = 1.0, gapGateCoef = 1.0;
+    bool gapClosed = false;    // in the drop gap; a build that stops there stays in it
+    double heldChopRate = 1.0; // the PITCH row's factor of the last chunk that ran, kept after a stop
 
     // Modulation state
     Modulation modulation;
@@ -181,22 +193,38 @@ public:
         {
             int action = 0;
             int64_t step = -1;
-            int count = 0;  // samples since the run began
-            int length = 1; // in samples
+            int count = 0;           // samples since the run began
+            int length = 1;          // in samples
+            bool reachesGap = false; // lasts up to the drop gap, so it keeps its action to the end
         };
 
-        int runLength (const Chunk& chunk, const EngineSettings& settings, int64_t step, int action, bool captureRows) const noexcept;
+        /** How many steps from step on share its action (1..maxRunSteps). */
+        int runSteps (const Chunk& chunk, const EngineSettings& settings, int64_t step, int action, bool captureRows) const noexcept;
         float readRing (int channel, double head) const noexcept;
         double advanceHead (double head, double speed) const noexcept;
 
+        /** The DECAY row's gain for the next sample of its run, with any release under way. */
+        float nextDecayGain (double edge, double decaySamples) noexcept;
+
         double sampleRate = 44100.0;
         Run decayRun, captureRun;
+
+        // The DECAY row's gain on its last sample, and the release back to 1 of a run that was
+        // cut short or held to the end: from releaseFrom, releaseCount samples in.
+        float decayGain = 1.0f, releaseFrom = 1.0f;
+        int releaseCount = 0;
+
         int captureRunStart = 0;
         double tapeSlowHead = 0.0;
         std::array<std::vector<float>, 2> captureRing;
         int captureWrite = 0;
         bool tapeStopActive = false;
         double tapeStopHead = 0.0;
+        double tapeStopSpeed = 1.0;
+
+        // The gain of everything the tape stop does not replay: 0 in the silence after it, and
+        // from the tape's own last gain back to 1 once the build plays on past it.
+        float tapeGain = 1.0f;
     };
 
 private:

@@ -23,6 +23,9 @@ namespace
     constexpr double tapeSlowFade = 0.2;  // the same for a Tape Slow run
     constexpr double ringSeconds = 8.0;
 
+    // Into or out of the silence after a tape stop.
+    constexpr double tapeSilenceSeconds = 0.005;
+
     int64_t stepAt (double beat) noexcept
     {
         return (int64_t) std::floor (beat * 4.0);
@@ -31,6 +34,12 @@ namespace
     double edgeWeight (double k, double length, double edge) noexcept
     {
         return juce::jlimit (0.0, 1.0, std::min ((length - k) / edge, k / edge));
+    }
+
+    /** A Tape Slow run's gain at sample k: its last fifth fades out. */
+    double tapeSlowFadeAt (int k, int length) noexcept
+    {
+        return std::min ((1.0 - (double) k / length) / tapeSlowFade, 1.0);
     }
 
     /** A run of steps lasts their length in samples at the tempo, at least one sample. */
@@ -129,10 +138,15 @@ void ChopStage::reset() noexcept
 {
     decayRun = {};
     captureRun = {};
+    decayGain = 1.0f;
+    releaseFrom = 1.0f;
+    releaseCount = 0;
     captureRunStart = 0;
     tapeSlowHead = 0.0;
     tapeStopActive = false;
     tapeStopHead = 0.0;
+    tapeStopSpeed = 1.0;
+    tapeGain = 1.0f;
     captureWrite = 0;
 
     for (auto& ring : captureRing)
@@ -162,8 +176,8 @@ double ChopStage::pitchFactor (const Chunk& chunk, const EngineSettings& setting
     }
 }
 
-int ChopStage::runLength (const Chunk& chunk, const EngineSettings& settings, int64_t step, int action,
-                          bool captureRows) const noexcept
+int ChopStage::runSteps (const Chunk& chunk, const EngineSettings& settings, int64_t step, int action,
+                         bool captureRows) const noexcept
 {
     int steps = 0;
 
@@ -178,47 +192,15 @@ int ChopStage::runLength (const Chunk& chunk, const EngineSettings& settings, in
         ++steps;
     }
 
-    return samplesForSteps (std::max (steps, 1), chunk.beatsPerSample);
+    return std::max (steps, 1);
 }
 
-void ChopStage::applyDecayRow (const Chunk& chunk, const EngineSettings& settings, float* left, float* right, int count) noexcept
+float ChopStage::nextDecayGain (double edge, double decaySamples) noexcept
 {
-    const double edge = decayEdgeSeconds * sampleRate;
-    const double decaySamples = shortDecaySeconds * sampleRate;
-    const bool tapeStopSet = chunk.tapeStopStart < chopRowTables::noTapeStop;
+    double gain = 1.0;
 
-    for (int j = 0; j < count; ++j)
+    if (decayRun.action != chopActions::none)
     {
-        const double t = chunk.position + j * chunk.increment;
-
-        // The tape stop and the silence after it take over from the row.
-        if (! chunk.running || (t >= chunk.tapeStopStart && t < chunk.gapStart) || (tapeStopSet && t >= chunk.gapStart))
-        {
-            decayRun.action = chopActions::none;
-            decayRun.step = -1;
-            continue;
-        }
-
-        const auto step = stepAt (t);
-
-        if (step != decayRun.step)
-        {
-            decayRun.step = step;
-            const int action = chopActionAt (chunk.pattern, step, chunk.chop, chunk.gapStart, chopRowIds::decay, settings);
-
-            // Every Short Decay step restarts its decay; other actions run on over equal steps.
-            if (action != decayRun.action || action == chopActions::none || action == chopActions::shortDecay)
-            {
-                decayRun.action = action;
-                decayRun.count = 0;
-                decayRun.length = action == chopActions::shortDecay ? samplesForSteps (1, chunk.beatsPerSample)
-                                                                    : runLength (chunk, settings, step, action, false);
-            }
-        }
-
-        if (decayRun.action == chopActions::none)
-            continue;
-
         const double k = decayRun.count;
         const double length = decayRun.length;
         decayRun.count = std::min (decayRun.count + 1, decayRun.length);
@@ -234,11 +216,91 @@ void ChopStage::applyDecayRow (const Chunk& chunk, const EngineSettings& setting
             default: break;
         }
 
-        const auto gain = (float) (1.0 + (envelope - 1.0) * edgeWeight (k, length, edge));
-        left[j] *= gain;
+        // A run that lasts up to the drop gap does not open again at its end: what it silenced
+        // stays silent through the gap and after the build stops there.
+        const auto weight = decayRun.reachesGap ? juce::jlimit (0.0, 1.0, k / edge) : edgeWeight (k, length, edge);
+        gain = 1.0 + (envelope - 1.0) * weight;
+    }
 
-        if (right != nullptr)
-            right[j] *= gain;
+    if (releaseCount < edge)
+    {
+        gain *= releaseFrom + (1.0 - releaseFrom) * (releaseCount / edge);
+        ++releaseCount;
+    }
+
+    return (float) gain;
+}
+
+void ChopStage::applyDecayRow (const Chunk& chunk, const EngineSettings& settings, float* left, float* right, int count) noexcept
+{
+    const double edge = decayEdgeSeconds * sampleRate;
+    const double decaySamples = shortDecaySeconds * sampleRate;
+
+    // A run cut short, or held to the end, lets go of its gain over the row's edge; one that
+    // played out has faded back by itself.
+    const auto release = [this] {
+        if (decayRun.action != chopActions::none && (decayRun.count < decayRun.length || decayRun.reachesGap))
+        {
+            releaseFrom = decayGain;
+            releaseCount = 0;
+        }
+    };
+
+    for (int j = 0; j < count; ++j)
+    {
+        const double t = chunk.position + j * chunk.increment;
+
+        // From the drop gap on, and in a build that stopped, the row holds its gain.
+        if (! chunk.running || t >= chunk.gapStart)
+        {
+            if (decayGain != 1.0f)
+            {
+                left[j] *= decayGain;
+
+                if (right != nullptr)
+                    right[j] *= decayGain;
+            }
+
+            continue;
+        }
+
+        // The tape stop takes over from the row.
+        if (t >= chunk.tapeStopStart)
+        {
+            if (decayRun.step >= 0)
+            {
+                release();
+                decayRun.action = chopActions::none;
+                decayRun.step = -1;
+            }
+        }
+        else if (const auto step = stepAt (t); step != decayRun.step)
+        {
+            decayRun.step = step;
+            const int action = chopActionAt (chunk.pattern, step, chunk.chop, chunk.gapStart, chopRowIds::decay, settings);
+
+            // Every Short Decay step restarts its decay; other actions run on over equal steps.
+            if (action != decayRun.action || action == chopActions::none || action == chopActions::shortDecay)
+            {
+                release();
+
+                const int steps = action == chopActions::shortDecay ? 1 : runSteps (chunk, settings, step, action, false);
+                decayRun.action = action;
+                decayRun.count = 0;
+                decayRun.length = samplesForSteps (steps, chunk.beatsPerSample);
+                decayRun.reachesGap = (double) (step + steps) * 0.25 >= chunk.gapStart - gapEpsilon;
+            }
+        }
+
+        decayGain = nextDecayGain (edge, decaySamples);
+
+        if (decayGain != 1.0f)
+        {
+            left[j] *= decayGain;
+
+            if (right != nullptr)
+                right[j] *= decayGain;
+        }
     }
 }
 
@@ -271,6 +333,7 @@ void ChopStage::applyCaptureRows (const Chunk& chunk, const EngineSettings& sett
     auto& ringRight = captureRing[1];
     const double edge = captureEdgeSeconds * sampleRate;
     const bool tapeStopSet = chunk.tapeStopStart < chopRowTables::noTapeStop;
+    const auto tapeGainStep = (float) (1.0 / (tapeSilenceSeconds * sampleRate));
 
     // Slice lengths of the four REPEAT actions at this tempo.
     std::array<int, 5> slices {};
@@ -307,6 +370,22 @@ void ChopStage::applyCaptureRows (const Chunk& chunk, const EngineSettings& sett
                 *channels[c] = (float) (readRing (c, tapeStopHead) * gain);
 
             tapeStopHead = advanceHead (tapeStopHead, rest);
+            tapeStopSpeed = rest;
+            tapeGain = (float) gain; // where whatever follows the tape stop takes over
+            captureRun.action = chopActions::none;
+            captureRun.step = -1;
+        }
+        else if (tapeStopActive && ! chunk.running)
+        {
+            // A build that stops during its tape stop does not come back: the tape runs on at its
+            // last speed and fades to silence.
+            tapeGain = std::max (tapeGain - tapeGainStep, 0.0f);
+
+            for (int c = 0; c < numChannels; ++c)
+                *channels[c] = readRing (c, tapeStopHead) * tapeGain;
+
+            tapeStopHead = advanceHead (tapeStopHead, tapeStopSpeed);
+            tapeStopActive = tapeGain > 0.0f;
             captureRun.action = chopActions::none;
             captureRun.step = -1;
         }
@@ -317,11 +396,19 @@ void ChopStage::applyCaptureRows (const Chunk& chunk, const EngineSettings& sett
                 *channels[c] = 0.0f;
 
             tapeStopActive = false;
+            tapeGain = 0.0f;
         }
         else
         {
             tapeStopActive = false;
             const auto step = stepAt (t);
+
+            // A Tape Slow that runs down into the drop gap leaves silence behind, as the tape
+            // stop does, from the gain it had come down to, until the build plays on.
+            const auto endRun = [this] {
+                if (captureRun.action == chopActions::tapeSlow && captureRun.reachesGap)
+                    tapeGain = std::min (tapeGain, (float) tapeSlowFadeAt (captureRun.count, captureRun.length));
+            };
 
             if (step != captureRun.step)
             {
@@ -333,9 +420,12 @@ void ChopStage::applyCaptureRows (const Chunk& chunk, const EngineSettings& sett
 
                     if (action != captureRun.action || action == chopActions::none)
                     {
+                        endRun();
+                        const int steps = action != chopActions::none ? runSteps (chunk, settings, step, action, true) : 0;
                         captureRun.action = action;
                         captureRun.count = 0;
-                        captureRun.length = action != chopActions::none ? runLength (chunk, settings, step, action, true) : 1;
+                        captureRun.length = steps > 0 ? samplesForSteps (steps, chunk.beatsPerSample) : 1;
+                        captureRun.reachesGap = steps > 0 && (double) (step + steps) * 0.25 >= chunk.gapStart - gapEpsilon;
                         captureRunStart = captureWrite;
                         tapeSlowHead = captureWrite;
                     }
@@ -343,6 +433,7 @@ void ChopStage::applyCaptureRows (const Chunk& chunk, const EngineSettings& sett
                 else if (captureRun.count >= captureRun.length)
                 {
                     // A stopped build starts nothing, but lets a run under way play to its end.
+                    endRun();
                     captureRun.action = chopActions::none;
                 }
             }
@@ -351,7 +442,10 @@ void ChopStage::applyCaptureRows (const Chunk& chunk, const EngineSettings& sett
             {
                 const int k = captureRun.count;
                 const int length = captureRun.length;
-                const double weight = edgeWeight (k, length, edge);
+
+                // A Tape Slow that runs down into the drop gap does not open again at its end.
+                const bool slowsIntoTheGap = captureRun.action == chopActions::tapeSlow && captureRun.reachesGap;
+                const double weight = slowsIntoTheGap ? juce::jlimit (0.0, 1.0, k / edge) : edgeWeight (k, length, edge);
                 captureRun.count = std::min (captureRun.count + 1, captureRun.length);
 
                 for (int c = 0; c < numChannels; ++c)
@@ -387,7 +481,7 @@ void ChopStage::applyCaptureRows (const Chunk& chunk, const EngineSettings& sett
                         }
 
                         case chopActions::tapeSlow:
-                            effect = readRing (c, tapeSlowHead) * std::min ((1.0 - (double) k / length) / tapeSlowFade, 1.0);
+                            effect = readRing (c, tapeSlowHead) * tapeSlowFadeAt (k, length);
                             break;
 
                         default:
@@ -399,6 +493,18 @@ void ChopStage::applyCaptureRows (const Chunk& chunk, const EngineSettings& sett
 
                 if (captureRun.action == chopActions::tapeSlow)
                     tapeSlowHead = advanceHead (tapeSlowHead, 1.0 - (double) k / length);
+            }
+
+            // After a tape stop the silence holds in the gap and while the build stands still,
+            // and lets go over a few milliseconds once it plays on (on the next pass, or after
+            // a restart).
+            if (tapeGain < 1.0f)
+            {
+                for (int c = 0; c < numChannels; ++c)
+                    *channels[c] *= tapeGain;
+
+                if (chunk.running && t < chunk.gapStart)
+                    tapeGain = std::min (tapeGain + tapeGainStep, 1.0f);
             }
         }
 

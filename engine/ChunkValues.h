@@ -2,12 +2,16 @@
 
 #include <array>
 
+/** The engine renders every call in chunks of at most this many samples. Each buffer that holds
+    a chunk is sized from this one value, so that raising it raises them all. */
+static constexpr int maxChunkSamples = 32;
+
 /** The stage amounts of one chunk of at most 32 samples: the modulation computes them once
     per chunk from the lanes, the lane LFOs, the MOD LFOs, BOMBER and the global LFO, and every
     later stage of the chunk reads them from here. */
 struct ChunkValues
 {
-    static constexpr int maxSamples = 32;
+    static constexpr int maxSamples = maxChunkSamples;
 
     float buildValue = 0.0f;
     float bomberAmount = 0.0f;

@@ -62,6 +62,7 @@ void OutputStage::prepare (double newSampleRate, int maxBlock, int lookAheadSamp
     c.limiterAttack = (float) (1.0 - std::exp (-5.0 / lookAhead));
     c.limiterRelease = onePole (0.08, sampleRate);
     c.sidechain = onePole (0.0008, sampleRate);
+    c.recentFall = (float) (1.0 / (0.05 * sampleRate));
     c.levelFirstGuessDelay = std::max (1, (int) (0.004 * sampleRate));
 
     outputGain.reset (sampleRate, 0.005);
@@ -92,6 +93,9 @@ void OutputStage::resetState() noexcept
     compressor.meanSquare = 0.0f;
     compressor.reduction = 0.0f;
     bandGains.fill (1.0f);
+    recentGains.fill (1.0f);
+    bandCeilings.fill (1.0f);
+    bandsCapped = false;
 
     splitter.reset();
 
@@ -198,7 +202,7 @@ void OutputStage::process (float* left, float* right, int n, const ChunkValues& 
     const auto& c = coefficients;
 
     // The drop gap: with no gap tail the whole output falls silent there.
-    const bool silentGap = chunk.running && settings.dropGap > 0.0 && chunk.position >= chunk.gapStart && ! settings.gapTail;
+    const bool silentGap = chunk.inGap && ! settings.gapTail;
     const float gainTarget =
         silentGap ? 0.0f : volumeGain (settings.volStart, values.volLane) * values.modVolume * decibelsToGain (settings.out);
 
@@ -225,6 +229,23 @@ void OutputStage::process (float* left, float* right, int n, const ChunkValues& 
     std::array<float, 3> bandDepths {};
     for (size_t band = 0; band < bandDepths.size(); ++band)
         bandDepths[band] = juce::jlimit (0.0f, 1.0f, build * settings.scDepth[band]);
+
+    if (chunk.playing)
+    {
+        bandsCapped = false;
+    }
+    else if (! bandsCapped)
+    {
+        bandCeilings = recentGains;
+        bandsCapped = true;
+    }
+
+    const auto followRecent = [this, fall = c.recentFall] (size_t band) {
+        recentGains[band] = std::max (bandGains[band], recentGains[band] - fall);
+    };
+
+    const auto ceilingOf = [this] (size_t band) { return bandsCapped ? bandCeilings[band] : 1.0f; };
+    const auto lowCeiling = ceilingOf (0);
 
     float magnitudes = 0.0f;
 
@@ -289,8 +310,9 @@ void OutputStage::process (float* left, float* right, int n, const ChunkValues& 
             if (! multiband)
             {
                 const float value = sidechainShapeValue (lanes.sidechain[0], phase);
-                const float target = 1.0f - (1.0f - value) * bandDepths[0];
+                const float target = std::min (1.0f - (1.0f - value) * bandDepths[0], lowCeiling);
                 bandGains[0] += (target - bandGains[0]) * c.sidechain;
+                followRecent (0);
                 l *= bandGains[0];
                 r *= bandGains[0];
             }
@@ -299,8 +321,9 @@ void OutputStage::process (float* left, float* right, int n, const ChunkValues& 
                 for (size_t band = 0; band < bandGains.size(); ++band)
                 {
                     const float value = sidechainShapeValue (lanes.sidechain[band], phase);
-                    const float target = 1.0f - (1.0f - value) * bandDepths[band];
+                    const float target = std::min (1.0f - (1.0f - value) * bandDepths[band], ceilingOf (band));
                     bandGains[band] += (target - bandGains[band]) * c.sidechain;
+                    followRecent (band);
                 }
 
                 const auto shape = [this] (int channel, float x) {

@@ -25,13 +25,12 @@ float volumeGain (float startDb, float lane) noexcept;
     and wrapping at the end of each cycle. */
 float sidechainShapeValue (const float* shape, double phase) noexcept;
 
-/** Where one chunk sits, for the output stage: the build position against the drop gap and
-    the host's position for the sidechain grid. */
+/** Where one chunk sits, for the output stage: in the drop gap or not, and the host's position
+    for the sidechain grid. */
 struct OutputChunk
 {
-    double position = 0.0; // build position in beats
-    double gapStart = 0.0; // where the drop gap begins
-    bool running = false;
+    bool inGap = false;          // the build plays in its drop gap, or stopped there
+    bool playing = false;        // the build plays on (neither stopped nor held)
     bool firstRender = false;    // first chunk after a reset: the smoothers jump to their targets
     float buildValue = 0.0f;     // the chunk's build value, for a sidechain that follows the build
     double hostBeat = 0.0;       // host position of the chunk's first sample
@@ -75,7 +74,7 @@ private:
         float peakDecay = 0.0f;
         float compMeanSquare = 1.0f, compAttack = 1.0f, compRelease = 1.0f;
         float limiterAttack = 1.0f, limiterRelease = 1.0f;
-        float sidechain = 1.0f;
+        float sidechain = 1.0f, recentFall = 1.0f;
         int levelFirstGuessDelay = 1;
     };
 
@@ -111,6 +110,13 @@ private:
     Compressor compressor;
     BandSplitter splitter; // the sidechain's own three bands
     std::array<float, 3> bandGains { 1.0f, 1.0f, 1.0f };
+
+    // Once the build stops, the sidechain runs on with the song but no band opens further than
+    // it was open just before the stop: a gate that had closed at the end stays closed. Each
+    // band's recent opening is its gain, falling back from a peak over 50 ms.
+    std::array<float, 3> recentGains { 1.0f, 1.0f, 1.0f };
+    std::array<float, 3> bandCeilings { 1.0f, 1.0f, 1.0f };
+    bool bandsCapped = false;
     Limiter limiter;
 
     // Per-call values

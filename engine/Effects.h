@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ChunkValues.h"
 #include "engine/EngineSettings.h"
 #include "engine/Patterns.h"
 
@@ -105,7 +106,7 @@ EffectCall effectCallFor (const EngineSettings& settings, double beatsPerSample,
     on, and the sends that the echo and the reverb take. Band sums never include disabled bands. */
 struct EffectBus
 {
-    static constexpr int maxSamples = 32;
+    static constexpr int maxSamples = maxChunkSamples;
     using Line = std::array<float, maxSamples>;
 
     enum Band
@@ -263,7 +264,7 @@ private:
     /** The smoothed gains of one run of samples. */
     struct Ramps
     {
-        static constexpr int maxSamples = 32;
+        static constexpr int maxSamples = maxChunkSamples;
         std::array<float, maxSamples> voiceGain, mix, fade;
     };
 

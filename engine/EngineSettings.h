@@ -1,8 +1,8 @@
 #pragma once
 
-#include <array>
+#include "engine/LaneTables.h"
 
-struct LaneTables;
+#include <array>
 
 /** One sample slot of the engine's settings. */
 struct SlotSettings
@@ -67,7 +67,7 @@ struct BomberRange
 struct EngineSettings
 {
     static constexpr int numSlots = 5;
-    static constexpr int numLanes = 15;
+    static constexpr int numLanes = LaneTables::numLanes;
     static constexpr int numMods = 3;
     static constexpr int numBomberTargets = 8;
     static constexpr int numSeqSteps = 16;

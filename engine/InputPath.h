@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ChunkValues.h"
 #include "engine/EngineSettings.h"
 #include "engine/Patterns.h"
 
@@ -16,7 +17,7 @@
 class InputPath final
 {
 public:
-    static constexpr int maxChunk = 32;
+    static constexpr int maxChunk = maxChunkSamples;
 
     /** The shifter follows ratios between 1 / maxRatio and maxRatio. Upwards the splice search
         runs |ratio - 1| times as often as at an octave up: at 16 (four octaves) the path's

@@ -279,6 +279,12 @@ void Modulation::reset() noexcept
 ChunkValues Modulation::process (const EngineSettings& settings, const LaneTables& lanes, double position, double bpm,
                                  double beatsPerSample, int numSamples) noexcept
 {
+    return process (settings, lanes, position, position, bpm, beatsPerSample, numSamples);
+}
+
+ChunkValues Modulation::process (const EngineSettings& settings, const LaneTables& lanes, double position,
+                                 double lfoBeat, double bpm, double lfoBeatsPerSample, int numSamples) noexcept
+{
     bpm = std::max (bpm, 1.0);
     numSamples = std::clamp (numSamples, 0, ChunkValues::maxSamples);
 
@@ -311,7 +317,7 @@ ChunkValues Modulation::process (const EngineSettings& settings, const LaneTable
 
         if (mod.sync)
         {
-            cycles = position * syncedCyclesPerBeat (mod.rate);
+            cycles = lfoBeat * syncedCyclesPerBeat (mod.rate);
         }
         else
         {
@@ -393,12 +399,12 @@ ChunkValues Modulation::process (const EngineSettings& settings, const LaneTable
     values.volLane = lane (lanes::vol);
     values.hitRateLane = lane (lanes::hitRate);
 
-    applyGlobalLfo (values, settings, rate, position, beatsPerSample, numSamples, lpBase);
+    applyGlobalLfo (values, settings, rate, lfoBeat, lfoBeatsPerSample, numSamples, lpBase);
     return values;
 }
 
-void Modulation::applyGlobalLfo (ChunkValues& values, const EngineSettings& settings, double rate, double position,
-                                 double beatsPerSample, int numSamples, float lpBase) noexcept
+void Modulation::applyGlobalLfo (ChunkValues& values, const EngineSettings& settings, double rate, double lfoBeat,
+                                 double lfoBeatsPerSample, int numSamples, float lpBase) noexcept
 {
     const auto depth = values.lfoDepth;
     const auto active = depth > minDepth;
@@ -426,7 +432,7 @@ void Modulation::applyGlobalLfo (ChunkValues& values, const EngineSettings& sett
 
     if (settings.lfoTarget == modTables::lfoFilter)
     {
-        const auto w = synced ? lfoWaveAt (shape, position * rate) : lfoShapeValue (shape, lfoPhase, lfoCycle);
+        const auto w = synced ? lfoWaveAt (shape, lfoBeat * rate) : lfoShapeValue (shape, lfoPhase, lfoCycle);
         values.lpAmount = clampUnit (cap (lpBase, (values.lpAmount - lpBase) + (1.0f - w) * depth * filterLfoReach));
     }
 
@@ -439,7 +445,7 @@ void Modulation::applyGlobalLfo (ChunkValues& values, const EngineSettings& sett
 
         if (synced)
         {
-            w = lfoWaveAt (shape, (position + i * beatsPerSample) * rate);
+            w = lfoWaveAt (shape, (lfoBeat + i * lfoBeatsPerSample) * rate);
         }
         else
         {

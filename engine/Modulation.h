@@ -99,13 +99,19 @@ public:
     ChunkValues process (const EngineSettings& settings, const LaneTables& lanes, double position, double bpm,
                          double beatsPerSample, int numSamples) noexcept;
 
+    /** The same, with the synced global and MOD LFOs read at their own clock: lfoBeat for the
+        chunk's first sample, moving on by lfoBeatsPerSample. An engine that holds its position
+        keeps its LFOs running this way, while the lanes stay where they are. */
+    ChunkValues process (const EngineSettings& settings, const LaneTables& lanes, double position, double lfoBeat,
+                         double bpm, double lfoBeatsPerSample, int numSamples) noexcept;
+
     std::array<double, EngineSettings::numMods> modPhases {};
     double lfoPhase = 0.0;
     int64_t lfoCycle = 0;
 
 private:
-    void applyGlobalLfo (ChunkValues& values, const EngineSettings& settings, double rate, double position,
-                         double beatsPerSample, int numSamples, float lpBase) noexcept;
+    void applyGlobalLfo (ChunkValues& values, const EngineSettings& settings, double rate, double lfoBeat,
+                         double lfoBeatsPerSample, int numSamples, float lpBase) noexcept;
 
     double sampleRate = 44100.0;
     double previousPosition = -1.0;

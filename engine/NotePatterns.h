@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/EngineSettings.h"
 #include "engine/Patterns.h"
 
 #include <juce_core/juce_core.h>
@@ -14,7 +15,7 @@ namespace notePatterns
 {
     static constexpr int numBuiltIn = 10;
     static constexpr int numStepSequences = 33;
-    static constexpr int numSteps = 16;
+    static constexpr int numSteps = EngineSettings::numSeqSteps;
     static constexpr int maxSemitone = 24;
     static constexpr int maxBars = 8;
 

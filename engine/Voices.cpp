@@ -38,6 +38,7 @@ namespace
     constexpr double fadeSeconds = 0.0015;
     constexpr double minReleaseSeconds = 0.004;
     constexpr double stopSeconds = 0.008;
+    constexpr double takeOverSeconds = 0.002;
     constexpr double tailThresholdSeconds = 0.0075;
     constexpr double warpGrainSeconds = 0.05;
     constexpr double loopFadeSeconds = 0.03;
@@ -86,8 +87,10 @@ EngineVoice& VoicePool::claimVoice() noexcept
 {
     auto* oldest = &voices.front();
 
-    for (auto& voice : voices)
+    for (int v = 0; v < numVoices; ++v)
     {
+        auto& voice = voices[(size_t) v];
+
         if (! voice.active)
             return voice;
 
@@ -95,7 +98,36 @@ EngineVoice& VoicePool::claimVoice() noexcept
             oldest = &voice;
     }
 
+    fadeOutTakenOver (*oldest);
     return *oldest;
+}
+
+void VoicePool::fadeOutTakenOver (const EngineVoice& voice) noexcept
+{
+    // A voice still waiting for its start has not sounded yet: it can go at once.
+    if (voice.startDelay > 0 || voice.sample == nullptr)
+        return;
+
+    auto* room = &voices[numVoices];
+
+    for (int v = numVoices; v < (int) voices.size(); ++v)
+    {
+        auto& candidate = voices[(size_t) v];
+
+        if (! candidate.active)
+        {
+            room = &candidate;
+            break;
+        }
+
+        // With every place taken, the one furthest into its fade gives way.
+        if (candidate.releaseLevel < room->releaseLevel)
+            room = &candidate;
+    }
+
+    *room = voice;
+    releaseVoice (*room);
+    room->releaseStep = std::max (room->releaseStep, 1.0 / (takeOverSeconds * sampleRate));
 }
 
 EngineVoice* VoicePool::startVoice (const tvx::SampleData* sample, const HitEvent& hit, int startDelay,
@@ -120,7 +152,10 @@ EngineVoice* VoicePool::startVoice (const tvx::SampleData* sample, const HitEven
     voice.direction = slot.reverse ? -1.0 : 1.0;
     voice.position = slot.reverse ? voice.cutEnd - 1.001 : voice.cutStart;
     voice.fadeIn = slot.reverse || voice.cutStart > 0.0;
-    voice.fadeOut = slot.reverse || voice.cutEnd < len;
+
+    // Also a cut that runs to the sample's end fades out: a one-shot that ends above silence
+    // would otherwise stop on a step.
+    voice.fadeOut = true;
     voice.loop = slot.loop;
 
     const auto clampedHitSemitone = juce::jlimit (-maxSemitones, maxSemitones, (double) hitSemitone);
@@ -1729,9 +1764,28 @@ void VoicePool::renderVoice (EngineVoice& voice, float* left, float* right, cons
 void VoicePool::applyHitEnvelope (float* left, float* right, int count, double pos, double inc, double lengthBeats,
                                   const EngineSettings& settings, bool playing, const std::vector<HitEvent>& hits)
 {
-    if (! playing || settings.midiOnly || settings.noVoices || settings.hitEnvelopeMix <= 0.0001f || hits.empty()
+    if (settings.midiOnly || settings.noVoices || settings.hitEnvelopeMix <= 0.0001f || hits.empty()
         || left == nullptr || count <= 0 || lengthBeats <= 0.0)
         return;
+
+    const auto mix = juce::jlimit (0.0f, 1.0f, settings.hitEnvelopeMix);
+
+    // A build that stops keeps its envelope where it was: a gate that had closed stays closed
+    // instead of letting the voices ring out at full level.
+    if (! playing)
+    {
+        const auto held = envelopeValue * mix + (1.0f - mix);
+
+        if (held != 1.0f)
+        {
+            juce::FloatVectorOperations::multiply (left, held, count);
+
+            if (right != nullptr)
+                juce::FloatVectorOperations::multiply (right, held, count);
+        }
+
+        return;
+    }
 
     const auto fs = sampleRate;
     const auto coefficient = [fs] (float seconds) {
@@ -1742,7 +1796,6 @@ void VoicePool::applyHitEnvelope (float* left, float* right, int count, double p
     const auto decayCoef = coefficient (settings.gateD);
     const auto releaseCoef = coefficient (settings.gateR);
     const auto sustain = juce::jlimit (0.0f, 1.0f, settings.gateS);
-    const auto mix = juce::jlimit (0.0f, 1.0f, settings.hitEnvelopeMix);
     const auto attackLength = (int64_t) (std::max ((double) settings.gateA, minEnvelopeSeconds) * fs);
     const auto gapStart = lengthBeats - settings.dropGap;
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "content/SampleData.h"
 #include "engine/EngineSettings.h"
 #include "engine/Patterns.h"
+#include "engine/SampleData.h"
 
 #include <array>
 #include <cstdint>
@@ -55,6 +55,10 @@ class VoicePool
 {
 public:
     static constexpr int numVoices = 96;
+
+    /** Room besides the 96 for voices that a new hit took over: each fades out within 2 ms
+        there instead of stopping in one sample. */
+    static constexpr int numFadingVoices = 8;
     static constexpr int numSlots = EngineSettings::numSlots;
     static constexpr double holdUntilReleased = 1.0e12;
 
@@ -126,7 +130,8 @@ public:
     /** Records a hit as triggered, so that the normal trigger does not start it again. */
     void markTriggered (double beat, int64_t sampleIndex) noexcept;
 
-    const std::array<EngineVoice, numVoices>& getVoices() const noexcept { return voices; }
+    /** The 96 voices, then the room of the voices fading out after a takeover. */
+    const std::array<EngineVoice, numVoices + numFadingVoices>& getVoices() const noexcept { return voices; }
     int countActive() const noexcept;
     float getHitEnvelopeValue() const noexcept { return envelopeValue; }
     double getSampleRate() const noexcept { return sampleRate; }
@@ -140,13 +145,14 @@ public:
 
 private:
     EngineVoice& claimVoice() noexcept;
+    void fadeOutTakenOver (const EngineVoice& voice) noexcept;
     static void releaseVoice (EngineVoice& voice) noexcept;
     void renderVoice (EngineVoice& voice, float* left, float* right, const Segment* segments, int numSegments,
                       int count) noexcept;
 
     double sampleRate = 44100.0;
     bool wideKernels = hasWideKernels();
-    std::array<EngineVoice, numVoices> voices {};
+    std::array<EngineVoice, numVoices + numFadingVoices> voices {};
 
     double lastTriggeredBeat = -1.0;
     int64_t lastTriggeredSample = -(int64_t (1) << 40);

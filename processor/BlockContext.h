@@ -14,7 +14,7 @@ struct TavelikAudioProcessor::BlockContext
     int numSamples = 0;
     int triggerMode = 0;
     int fxMode = 0;
-    double bpm = 126.0;
+    double bpm = parameterDefaults::tempo;
     bool playing = false;
     double ppq = 0.0;
     double beatsPerSample = 0.0;

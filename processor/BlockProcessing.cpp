@@ -12,12 +12,18 @@ namespace
     /** Grid offsets in beats, indexed by the "offset" choice. */
     constexpr std::array<double, 23> gridOffsetBeats { -32, -28, -24, -20, -16, -12, -8, -4, -3, -2, -1, 0,
                                                        1, 2, 3, 4, 8, 12, 16, 20, 24, 28, 32 };
+    static_assert (gridOffsetBeats[(size_t) parameterDefaults::offset] == 0.0, "the default offset is on the grid");
 
     constexpr double jumpTolerance = 0.02;
 
     float rawOr (const std::atomic<float>* raw, float fallback) noexcept
     {
         return raw != nullptr ? raw->load (std::memory_order_relaxed) : fallback;
+    }
+
+    bool switchOr (const std::atomic<float>* raw, bool fallback) noexcept
+    {
+        return raw != nullptr ? raw->load (std::memory_order_relaxed) > 0.5f : fallback;
     }
 
     enum class MidiKind
@@ -59,7 +65,7 @@ void TavelikAudioProcessor::detectAudioTriggers (const juce::AudioBuffer<float>&
     if (triggerMode != 2 || inputChannels < 1)
         return;
 
-    const float threshold = std::pow (10.0f, 0.05f * rawOr (rawParams.trigThresh, -24.0f));
+    const float threshold = std::pow (10.0f, 0.05f * rawOr (rawParams.trigThresh, parameterDefaults::triggerThreshold));
     const double sampleRate = activeEngine->getSampleRate();
     const float release = std::exp (-1.0f / ((float) sampleRate * 0.03f));
     const int channels = std::min ({ buffer.getNumChannels(), inputChannels, 2 });
@@ -106,7 +112,7 @@ void TavelikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     else
     {
         BlockContext block { buffer };
-        block.triggerMode = (int) rawOr (rawParams.trigMode, 0.0f);
+        block.triggerMode = (int) rawOr (rawParams.trigMode, (float) parameterDefaults::triggerMode);
 
         detectAudioTriggers (buffer, block.triggerMode);
 
@@ -146,7 +152,7 @@ void TavelikAudioProcessor::beginBlock (BlockContext& block)
 
     // Play head: without a playing transport that reports a song position the build counts
     // as stopped and runs on its own tempo.
-    block.bpm = rawOr (rawParams.tempo, 126.0f);
+    block.bpm = rawOr (rawParams.tempo, parameterDefaults::tempo);
 
     if (auto* head = getPlayHead())
     {
@@ -191,11 +197,11 @@ void TavelikAudioProcessor::beginBlock (BlockContext& block)
     wasPlaying = playing;
     expectedPpq = ppq + block.numSamples * block.beatsPerSample;
 
-    const int offsetIndex = juce::jlimit (0, (int) gridOffsetBeats.size() - 1, (int) rawOr (rawParams.offset, 11.0f));
+    const int offsetIndex = juce::jlimit (0, (int) gridOffsetBeats.size() - 1, (int) rawOr (rawParams.offset, (float) parameterDefaults::offset));
     block.gridOffset = gridOffsetBeats[(size_t) offsetIndex];
 
-    block.preview = rawOr (rawParams.preview, 0.0f) > 0.5f;
-    const int pattern = (int) rawOr (rawParams.pattern, 0.0f);
+    block.preview = switchOr (rawParams.preview, parameterDefaults::preview);
+    const int pattern = (int) rawOr (rawParams.pattern, (float) parameterDefaults::pattern);
 
     if (block.preview && (! previewWasOn || (! playing && pattern != lastPatternIndex)))
         freeRunBeat = 0.0;
@@ -203,7 +209,7 @@ void TavelikAudioProcessor::beginBlock (BlockContext& block)
     previewWasOn = block.preview;
     lastPatternIndex = pattern;
 
-    const bool buildOn = rawOr (rawParams.buildOn, 0.0f) > 0.5f;
+    const bool buildOn = switchOr (rawParams.buildOn, parameterDefaults::buildOn);
 
     if (buildOn && ! lastBuildOn)
     {
@@ -218,7 +224,7 @@ void TavelikAudioProcessor::beginBlock (BlockContext& block)
 
     block.settings = snapshotParameters();
     copyLaneTables (blockLaneTables);
-    block.fxMode = juce::jlimit (0, 2, (int) rawOr (rawParams.fxMode, 0.0f));
+    block.fxMode = juce::jlimit (0, 2, (int) rawOr (rawParams.fxMode, (float) parameterDefaults::fxMode));
 }
 
 void TavelikAudioProcessor::runLockedBlock (BlockContext& block, juce::MidiBuffer& midi)

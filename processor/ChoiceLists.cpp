@@ -125,6 +125,21 @@ juce::StringArray chopStepShortNames()
     return { "", "1/8", "1/16", "1/32", "1/64", "-12", "+12", "REV", "DEC", "MUTE", "TAPE", "REL", "SWELL" };
 }
 
+juce::StringArray lineSourceNames()
+{
+    return { "Drawn Line", "Host Automation" };
+}
+
+juce::StringArray buildRunsNames()
+{
+    return { "Loop (every N bars)", "Once from Start Bar", "When Build On is switched on" };
+}
+
+juce::StringArray triggerModeNames()
+{
+    return { "Synced (song position)", "MIDI Trigger", "Audio Trigger (sidechain)" };
+}
+
 juce::StringArray bandNames()
 {
     return { "LOW", "MID", "HIGH" };
@@ -146,6 +161,7 @@ namespace
     static constexpr int bomberTargetLanes[] = { 1, 2, 3, 4, 5, 7, 8, 12 };
 
     static constexpr int numLanes = juce::numElementsInArray (laneIds);
+    static_assert (numLanes == LaneTables::numLanes, "one ID per lane");
     static constexpr int numBomberTargets = juce::numElementsInArray (bomberTargetLanes);
 
     float clampUnit (float x) noexcept

@@ -29,6 +29,9 @@ juce::StringArray chopStepActionNames();
 juce::StringArray chopStepShortNames();
 juce::StringArray bandNames();
 juce::StringArray divisionNames();
+juce::StringArray lineSourceNames();
+juce::StringArray buildRunsNames();
+juce::StringArray triggerModeNames();
 
 /** The ID of a lane (clamped to 0..14), as joined into "on_" and "lfo_" parameter IDs. */
 juce::String laneId (int lane);

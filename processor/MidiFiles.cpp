@@ -107,7 +107,7 @@ juce::File TavelikAudioProcessor::exportMidiFile (bool hits)
     }
     else
     {
-        const int n = juce::jlimit (1, 16, (int) apvts.getRawParameterValue ("seqLen")->load());
+        const int n = juce::jlimit (1, numSeqSteps, (int) apvts.getRawParameterValue ("seqLen")->load());
         const bool stepsOn = apvts.getRawParameterValue ("seqOn")->load() > 0.5f;
 
         for (const auto& hit : currentHits())

@@ -85,8 +85,8 @@ namespace
         return std::make_unique<juce::AudioParameterChoice> (versionedId (id), name, choices, defaultIndex);
     }
 
-    static constexpr int numSlots = 5;
-    static constexpr int numMods = 3;
+    static constexpr int numSlots = EngineSettings::numSlots;
+    static constexpr int numMods = EngineSettings::numMods;
 
     // Lanes 0 (build), 11 (LFO rate), 12 (chop) and 13 (hit rate) have no on switch.
     static constexpr int switchableLanes[] = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 14 };
@@ -171,10 +171,10 @@ juce::AudioProcessorValueTreeState::ParameterLayout TavelikAudioProcessor::creat
 
     params.push_back (makeUnitParam ("transition", "BOMBER", 0.0f));
     params.push_back (makeUnitParam ("dryWet", "Dry/Wet", 1.0f));
-    params.push_back (makeChoiceParam ("pattern", "Pattern", patternNames(), 0));
+    params.push_back (makeChoiceParam ("pattern", "Pattern", patternNames(), parameterDefaults::pattern));
     params.push_back (makeChoiceParam ("length", "Length", lengthNames(), 3));
-    params.push_back (makeChoiceParam ("offset", "Grid Offset", offsetNames(), 11));
-    params.push_back (makeChoiceParam ("macroMode", "Line Source", { "Drawn Line", "Host Automation" }, 0));
+    params.push_back (makeChoiceParam ("offset", "Grid Offset", offsetNames(), parameterDefaults::offset));
+    params.push_back (makeChoiceParam ("macroMode", "Line Source", lineSourceNames(), 0));
     params.push_back (makeUnitParam ("build", "Host Build", 0.0f));
     params.push_back (std::make_unique<Float> (versionedId ("pitch"), "Bend Range",
                                                Range (1.0f, 48.0f, 1.0f, 1.0f), 12.0f, labelled ("st")));
@@ -191,9 +191,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout TavelikAudioProcessor::creat
     params.push_back (makeBoolParam ("gapTail", "Drop Gap Tail", false));
     params.push_back (makeBoolParam ("midiOnly", "MIDI Only", false));
     params.push_back (makeDbParam ("out", "Output", -24.0f, 6.0f, 0.0f));
-    params.push_back (makeBoolParam ("preview", "Preview", false));
+    params.push_back (makeBoolParam ("preview", "Preview", parameterDefaults::preview));
     params.push_back (std::make_unique<Float> (versionedId ("tempo"), "Tempo (no host)",
-                                               Range (60.0f, 200.0f, 0.01f, 1.0f), 126.0f, labelled ("BPM")));
+                                               Range (60.0f, 200.0f, 0.01f, 1.0f), parameterDefaults::tempo, labelled ("BPM")));
 
     addSlotParameters (params);
 
@@ -222,7 +222,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout TavelikAudioProcessor::creat
     params.push_back (makeUnitParam ("hitTo", "Hit Rate To", 5.0f / 9.0f));
     params.push_back (makeBoolParam ("hitSync", "Hit Rate Sync", true));
     params.push_back (makeBoolParam ("seqOn", "Sequencer", false));
-    params.push_back (std::make_unique<juce::AudioParameterInt> (versionedId ("seqLen"), "Sequencer Steps", 1, 16, 16));
+    params.push_back (std::make_unique<juce::AudioParameterInt> (versionedId ("seqLen"), "Sequencer Steps", 1, EngineSettings::numSeqSteps,
+                                                                 EngineSettings::numSeqSteps));
     params.push_back (makeChoiceParam ("revType", "Reverb Type", reverbTypeNames(), 1));
     params.push_back (makeUnitParam ("revSize", "Reverb Size", 0.5f));
     params.push_back (makeUnitParam ("revTone", "Reverb Tone", 0.5f));
@@ -264,16 +265,13 @@ juce::AudioProcessorValueTreeState::ParameterLayout TavelikAudioProcessor::creat
 
     // Unlike every other parameter, these two are made from a plain ID, so their version hint is 0.
     params.push_back (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "fxMode" }, "Build Runs",
-                                                                    juce::StringArray { "Loop (every N bars)",
-                                                                                        "Once from Start Bar",
-                                                                                        "When Build On is switched on" },
-                                                                    0));
+                                                                    buildRunsNames(), parameterDefaults::fxMode));
     params.push_back (std::make_unique<juce::AudioParameterInt> (versionedId ("startBar"), "Start Bar", 1, 999, 1));
-    params.push_back (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "buildOn" }, "Build On", false));
+    params.push_back (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "buildOn" }, "Build On",
+                                                                  parameterDefaults::buildOn));
 
-    params.push_back (makeChoiceParam ("trigMode", "Trigger",
-                                       { "Synced (song position)", "MIDI Trigger", "Audio Trigger (sidechain)" }, 0));
-    params.push_back (makeDbParam ("trigThresh", "Audio Trigger Threshold", -60.0f, 0.0f, -24.0f));
+    params.push_back (makeChoiceParam ("trigMode", "Trigger", triggerModeNames(), parameterDefaults::triggerMode));
+    params.push_back (makeDbParam ("trigThresh", "Audio Trigger Threshold", -60.0f, 0.0f, parameterDefaults::triggerThreshold));
 
     // A new build sweeps only the high-pass filter and the reverb.
     static constexpr bool bomberOnDefaults[] = { false, true, false, true, false, false, false, false };

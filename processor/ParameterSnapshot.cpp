@@ -3,7 +3,10 @@
 
 #include "processor/PluginProcessor.h"
 
+#include "edition/Edition.h"
 #include "processor/ChoiceLists.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -34,7 +37,14 @@ namespace
 
 void RawParams::bind (juce::AudioProcessorValueTreeState& tree)
 {
-    const auto find = [&tree] (const juce::String& id) { return tree.getRawParameterValue (id); };
+    // A misspelt ID would leave its value at the fallback for good, without a word.
+    const auto find = [&tree] (const juce::String& id) {
+        auto* raw = tree.getRawParameterValue (id);
+        jassert (raw != nullptr
+                 || std::any_of (edition::optionalParameterIds.begin(), edition::optionalParameterIds.end(),
+                                 [&id] (const char* optional) { return id == optional; }));
+        return raw;
+    };
 
     pattern = find ("pattern");
     length = find ("length");
@@ -114,7 +124,7 @@ void RawParams::bind (juce::AudioProcessorValueTreeState& tree)
     for (int r = 0; r < (int) chopRow.size(); ++r)
         chopRow[(size_t) r] = find ("chopRow" + juce::String (r));
 
-    for (int b = 0; b < 3; ++b)
+    for (int b = 0; b < EngineSettings::numBands; ++b)
     {
         revBand[(size_t) b] = find ("revBand" + juce::String (b));
         echoBand[(size_t) b] = find ("echoBand" + juce::String (b));
@@ -233,7 +243,7 @@ EngineSettings TavelikAudioProcessor::snapshotParameters() const
     s.hitSync = switchOf (p.hitSync, s.hitSync);
     s.seqOn = switchOf (p.seqOn, s.seqOn);
     s.seqMode = indexOf (p.seqMode, s.seqMode);
-    s.seqLen = juce::jlimit (1, 16, indexOf (p.seqLen, s.seqLen));
+    s.seqLen = juce::jlimit (1, EngineSettings::numSeqSteps, indexOf (p.seqLen, s.seqLen));
     s.swing = valueOf (p.swing, s.swing);
     s.swingGrid = indexOf (p.swingGrid, s.swingGrid);
 
@@ -260,7 +270,7 @@ EngineSettings TavelikAudioProcessor::snapshotParameters() const
     s.bandLow = valueOf (p.bandLow, s.bandLow);
     s.bandHigh = valueOf (p.bandHigh, s.bandHigh);
 
-    for (size_t b = 0; b < 3; ++b)
+    for (size_t b = 0; b < (size_t) EngineSettings::numBands; ++b)
     {
         s.revBands[b] = switchOf (p.revBand[b], s.revBands[b]);
         s.echoBands[b] = switchOf (p.echoBand[b], s.echoBands[b]);

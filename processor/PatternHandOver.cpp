@@ -33,6 +33,10 @@ void TavelikAudioProcessor::publishChopPattern (std::shared_ptr<tvx::ChopPattern
 
 void TavelikAudioProcessor::publishNotePattern (std::shared_ptr<tvx::NotePattern> pattern)
 {
+    // No change counter: nothing polls for the melody alone. It changes through the editor's
+    // own note operations, whose page redraws itself, and through whole-state changes (state
+    // restore, preset load, undo, lock merge), which end by raising stateChangeCount; the
+    // engines rebuild their hit lists from their own pattern change count.
     publish (patternLock, notePattern, std::move (pattern), engineA, engineB, &BuildEngine::setNotePattern);
 }
 

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "content/FactoryPresets.h"
-#include "content/SampleData.h"
 #include "edition/Edition.h"
 #include "engine/BuildEngine.h"
 #include "engine/EngineSettings.h"
 #include "engine/LaneTables.h"
 #include "engine/Lanes.h"
 #include "engine/Patterns.h"
+#include "engine/SampleData.h"
 #include "processor/ItemFiles.h"
 #include "processor/LatencyDelay.h"
 #include "processor/ParamRef.h"
@@ -43,7 +43,9 @@ struct CapturedNote
 
 /** Raw values of the parameters that the block processing and the settings snapshot read,
     looked up once at construction so that nothing on the audio thread searches by ID.
-    A pointer is null when the layout has no such ID. */
+    Binding asserts on an ID that the layout does not have, unless the edition lists it in
+    edition::optionalParameterIds; such a pointer stays null and its readers fall back on the
+    layout's default. */
 struct RawParams
 {
     using Raw = std::atomic<float>*;
@@ -59,21 +61,21 @@ struct RawParams
         buildOn {}, trigMode {}, trigThresh {}, pitchAmt {}, widthType {}, swing {}, swingGrid {},
         seqMode {}, gateMix {}, gateA {}, gateD {}, gateS {}, gateR {};
 
-    std::array<Raw, 5> chopRow {};
-    std::array<Raw, 3> revBand {}, echoBand {}, widthBand {}, scDepth {};
-    std::array<Raw, 8> bomberOn {}, bomberLo {}, bomberHi {};
+    std::array<Raw, EngineSettings::numChopRows> chopRow {};
+    std::array<Raw, EngineSettings::numBands> revBand {}, echoBand {}, widthBand {}, scDepth {};
+    std::array<Raw, EngineSettings::numBomberTargets> bomberOn {}, bomberLo {}, bomberHi {};
 
     struct Slot
     {
         Raw level {}, start {}, length {}, pitch {}, rev {}, mode {}, att {}, rel {}, dec {}, loop {};
     };
-    std::array<Slot, 5> slots {};
+    std::array<Slot, EngineSettings::numSlots> slots {};
 
     struct Mod
     {
         Raw on {}, shape {}, sync {}, rate {}, depth {}, target {};
     };
-    std::array<Mod, 3> mods {};
+    std::array<Mod, EngineSettings::numMods> mods {};
 
     void bind (juce::AudioProcessorValueTreeState& tree);
 };
@@ -86,8 +88,8 @@ public:
     static constexpr int laneSize = LaneTables::laneSize;
     static constexpr int numShapes = LaneTables::numShapes;
     static constexpr int shapeSize = LaneTables::shapeSize;
-    static constexpr int numSlots = 5;
-    static constexpr int numSeqSteps = 16;
+    static constexpr int numSlots = EngineSettings::numSlots;
+    static constexpr int numSeqSteps = EngineSettings::numSeqSteps;
     static constexpr int numLockGroups = 6;
     static constexpr int captureCapacity = 1024;
 
@@ -196,7 +198,8 @@ public:
     void mergeLockedSections (const juce::XmlElement& saved);
     static juce::StringArray lockSectionNames();
 
-    void listUserPresetFiles (const juce::File& folder, const juce::String& category);
+    /** Adds the preset files directly in folder to library, in the given category. */
+    static void listUserPresetFiles (std::vector<PresetEntry>& library, const juce::File& folder, const juce::String& category);
     juce::StringArray presetCategories() const;
     juce::String currentPresetName() const;
     juce::String currentPresetCategory() const;
@@ -385,22 +388,24 @@ public:
     std::array<LaneLfoRefs, numLanes> laneLfoRefs;
 
     // Lanes, shapes and sequence: written value by value on the message thread, copied
-    // by the audio thread each block without a lock.
+    // by the audio thread each block without a lock. The plain values the state carries are
+    // atomic too: a host may take the state from a thread of its own.
     std::array<std::array<std::atomic<float>, laneSize>, numLanes> laneValues;
     std::array<std::atomic<bool>, numLanes> laneCustom;
     std::array<std::vector<CurvePoint>, numLanes> laneCurvePoints;
     std::array<bool, numLanes> lanePointsValid {};
     std::array<int, numLanes> laneShapeId {};
-    int buildShapeId = 1;
+    std::atomic<int> buildShapeId { 1 };
     int patternBeforeRateLane = 1;
     std::array<std::atomic<int>, numSeqSteps> sequenceSteps;
-    int seqPatternIndex = 0;
-    int midiMelodyIndex = 0;
+    std::atomic<int> seqPatternIndex { 0 };
+    std::atomic<int> midiMelodyIndex { 0 };
     std::array<std::array<std::atomic<float>, shapeSize>, numShapes> sidechainShapes;
-    int currentSidechainPreset = 0;
+    std::atomic<int> currentSidechainPreset { 0 };
     LaneTables blockLaneTables;
 
-    // Engines and the objects published to them under the pattern lock
+    // Engines and the objects published to them under the pattern lock. The message thread
+    // publishes and reads them as they are; any other thread copies them under the lock.
     BuildEngine engineA, engineB;
     BuildEngine* activeEngine = &engineA;
     BuildEngine* tailEngine = &engineB;
@@ -414,11 +419,11 @@ public:
     std::array<std::shared_ptr<tvx::SampleData>, numSlots> slotSamples;
     std::array<juce::String, numSlots> slotReferences; // written under slotReferencesLock
     mutable juce::CriticalSection slotReferencesLock;
-    int layerCount = 1;
+    std::atomic<int> layerCount { 1 };
     juce::AudioFormatManager formatManager;
 
     // Published for the editor
-    std::atomic<double> currentBpm { 126.0 };
+    std::atomic<double> currentBpm { parameterDefaults::tempo };
     std::atomic<double> buildPosition { 0.0 };
     std::atomic<double> hostBeat { 0.0 };
     std::atomic<float> buildValue { 0.0f };
@@ -468,15 +473,16 @@ public:
     std::atomic<int> lanesChangeCount { 0 };
 
     // Editor-side settings that outlive an editor window
-    int themeIndex = 0;
+    std::atomic<int> themeIndex { 0 }; // stored with the state
     int selectedLane = 0;
     int selectedSlot = 0;
-    std::array<int, 5> chopPaintActions { 2, 5, 7, 8, 10 };
+    std::array<int, EngineSettings::numChopRows> chopPaintActions { 2, 5, 7, 8, 10 };
 
-    // Presets, locks and undo
+    // Presets, locks and undo. The library is swapped in whole under the pattern lock, so that
+    // the state can name the current entry from any thread.
     std::vector<PresetEntry> presetLibrary;
-    int currentPresetIndex = 1;
-    std::array<bool, numLockGroups> presetLocks {};
+    std::atomic<int> currentPresetIndex { 1 };
+    std::array<std::atomic<bool>, numLockGroups> presetLocks {};
     std::vector<juce::String> undoStack, redoStack;
     juce::String undoCurrent;
     juce::String cleanState;

@@ -59,39 +59,50 @@ namespace
 //==============================================================================
 void TavelikAudioProcessor::buildPresetLibrary()
 {
-    const bool inRange = currentPresetIndex >= 0 && currentPresetIndex < (int) presetLibrary.size();
+    const int current = currentPresetIndex;
+    const bool inRange = current >= 0 && current < (int) presetLibrary.size();
     const auto rememberedName = currentPresetName();
     const auto rememberedCategory = currentPresetCategory();
-    const bool wasUserEntry = inRange && presetLibrary[(size_t) currentPresetIndex].kind == PresetEntry::userFileKind;
+    const bool wasUserEntry = inRange && presetLibrary[(size_t) current].kind == PresetEntry::userFileKind;
 
-    presetLibrary.clear();
-    presetLibrary.push_back ({ "INIT", "Init", PresetEntry::initKind, {} });
+    // Built aside and swapped in whole: the folders are scanned without the lock.
+    std::vector<PresetEntry> library;
+    library.push_back ({ "INIT", "Init", PresetEntry::initKind, {} });
 
     const auto& presets = factoryPresets();
 
     for (size_t i = 0; i < presets.size(); ++i)
-        presetLibrary.push_back ({ presets[i].name, presets[i].category, (int) i, {} });
+        library.push_back ({ presets[i].name, presets[i].category, (int) i, {} });
 
     const auto folder = userDataFolder ("Presets");
-    listUserPresetFiles (folder, "User");
+    listUserPresetFiles (library, folder, "User");
 
     auto subFolders = folder.findChildFiles (juce::File::findDirectories, false, "*");
     std::sort (subFolders.begin(), subFolders.end(),
                [] (const juce::File& a, const juce::File& b) { return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0; });
 
     for (const auto& sub : subFolders)
-        listUserPresetFiles (sub, sub.getFileName());
+        listUserPresetFiles (library, sub, sub.getFileName());
+
+    int index = current;
 
     if (wasUserEntry)
-        for (size_t i = 0; i < presetLibrary.size(); ++i)
-            if (presetLibrary[i].kind == PresetEntry::userFileKind && presetLibrary[i].name == rememberedName
-                && presetLibrary[i].category == rememberedCategory)
-                currentPresetIndex = (int) i;
+        for (size_t i = 0; i < library.size(); ++i)
+            if (library[i].kind == PresetEntry::userFileKind && library[i].name == rememberedName
+                && library[i].category == rememberedCategory)
+                index = (int) i;
 
-    currentPresetIndex = juce::jlimit (0, (int) presetLibrary.size() - 1, currentPresetIndex);
+    {
+        const juce::SpinLock::ScopedLockType lock (patternLock);
+        presetLibrary.swap (library);
+        currentPresetIndex = juce::jlimit (0, (int) presetLibrary.size() - 1, index);
+    }
+
+    // The old entries are released here, after the lock.
 }
 
-void TavelikAudioProcessor::listUserPresetFiles (const juce::File& folder, const juce::String& category)
+void TavelikAudioProcessor::listUserPresetFiles (std::vector<PresetEntry>& library, const juce::File& folder,
+                                                 const juce::String& category)
 {
     auto files = folder.findChildFiles (juce::File::findFiles, false, "*" + presetExtension);
     std::sort (files.begin(), files.end(),
@@ -100,7 +111,7 @@ void TavelikAudioProcessor::listUserPresetFiles (const juce::File& folder, const
     for (const auto& file : files)
     {
         const auto name = file.getFileNameWithoutExtension();
-        presetLibrary.push_back ({ name.isNotEmpty() ? name : file.getFileName(), category, PresetEntry::userFileKind, file });
+        library.push_back ({ name.isNotEmpty() ? name : file.getFileName(), category, PresetEntry::userFileKind, file });
     }
 }
 
@@ -117,18 +128,22 @@ juce::StringArray TavelikAudioProcessor::presetCategories() const
 
 juce::String TavelikAudioProcessor::currentPresetName() const
 {
-    if (currentPresetIndex < 0 || currentPresetIndex >= (int) presetLibrary.size())
+    const int index = currentPresetIndex;
+
+    if (index < 0 || index >= (int) presetLibrary.size())
         return "Init";
 
-    return presetLibrary[(size_t) currentPresetIndex].name;
+    return presetLibrary[(size_t) index].name;
 }
 
 juce::String TavelikAudioProcessor::currentPresetCategory() const
 {
-    if (currentPresetIndex < 0 || currentPresetIndex >= (int) presetLibrary.size())
+    const int index = currentPresetIndex;
+
+    if (index < 0 || index >= (int) presetLibrary.size())
         return "User";
 
-    return presetLibrary[(size_t) currentPresetIndex].category;
+    return presetLibrary[(size_t) index].category;
 }
 
 //==============================================================================

@@ -244,6 +244,34 @@ juce::String TavelikAudioProcessor::laneLfoEntryText (int lane) const
 
 std::unique_ptr<juce::XmlElement> TavelikAudioProcessor::stateXml (bool forUndo) const
 {
+    // The published patterns and the preset library change only on the message thread, which
+    // reads them as they are. Any other thread, such as a host taking the state from its own,
+    // copies them under the pattern lock; the audio thread only ever tries that lock, so the
+    // wait is a block's rendering at most. The message thread leaves the lock alone: it writes
+    // the state every few ticks for the undo history, and every hold could cost a block.
+    std::shared_ptr<const tvx::CustomPattern> custom;
+    std::shared_ptr<const tvx::ChopPattern> chops;
+    std::shared_ptr<const tvx::NotePattern> notes;
+    juce::String presetName, presetCategory;
+
+    const auto copyPublished = [&] {
+        custom = customPattern;
+        chops = chopPattern;
+        notes = notePattern;
+        presetName = currentPresetName();
+        presetCategory = currentPresetCategory();
+    };
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        copyPublished();
+    }
+    else
+    {
+        const juce::SpinLock::ScopedLockType lock (patternLock);
+        copyPublished();
+    }
+
     // Copying the tree takes its lock and flushes the values: logically const.
     auto state = const_cast<juce::AudioProcessorValueTreeState&> (apvts).copyState().createXml();
 
@@ -279,12 +307,11 @@ std::unique_ptr<juce::XmlElement> TavelikAudioProcessor::stateXml (bool forUndo)
 
     state->setAttribute ("master", flagText (masterOnRef.isOn()));
 
-    if (customPattern != nullptr)
-        state->setAttribute ("hits", juce::String (customPattern->pattern) + ";" + juce::String (customPattern->bars) + ";"
-                                         + hitsToText (customPattern->hits));
+    if (custom != nullptr)
+        state->setAttribute ("hits", juce::String (custom->pattern) + ";" + juce::String (custom->bars) + ";" + hitsToText (custom->hits));
 
-    if (chopPattern != nullptr)
-        state->setAttribute ("chops", chopsToText (*chopPattern));
+    if (chops != nullptr)
+        state->setAttribute ("chops", chopsToText (*chops));
 
     juce::StringArray lfoEntries;
 
@@ -295,8 +322,8 @@ std::unique_ptr<juce::XmlElement> TavelikAudioProcessor::stateXml (bool forUndo)
     state->setAttribute ("seq", formatFloatList ([this] (int i) { return (float) sequenceSteps[(size_t) i].load(); }, numSeqSteps));
     state->setAttribute ("seqPattern", seqPatternIndex);
 
-    if (notePattern != nullptr)
-        state->setAttribute ("notes", notesToText (*notePattern));
+    if (notes != nullptr)
+        state->setAttribute ("notes", notesToText (*notes));
 
     state->setAttribute ("midiMelody", midiMelodyIndex);
 
@@ -318,8 +345,8 @@ std::unique_ptr<juce::XmlElement> TavelikAudioProcessor::stateXml (bool forUndo)
     if (! forUndo)
     {
         state->setAttribute ("preset", currentPresetIndex);
-        state->setAttribute ("presetName", currentPresetName());
-        state->setAttribute ("presetCategory", currentPresetCategory());
+        state->setAttribute ("presetName", presetName);
+        state->setAttribute ("presetCategory", presetCategory);
         state->setAttribute ("theme", themeIndex);
 
         int locks = 0;
@@ -502,7 +529,7 @@ void TavelikAudioProcessor::restoreStateXml (const juce::XmlElement& source, boo
                 continue;
 
             const auto old = (int) std::lround (juce::jlimit (-1.0e6, 1.0e6, leadingNumber (child->getStringAttribute ("value", "0"))));
-            child->setAttribute ("value", old > 0 ? old + 11 : 11);
+            child->setAttribute ("value", parameterDefaults::offset + std::max (old, 0));
         }
     }
 

@@ -62,10 +62,15 @@ juce::File TavelikAudioProcessor::bounceToWav()
     for (int s = 0; s < build; s += bounceBlock)
         engine->render (rendered, s, std::min (bounceBlock, build - s), s * beatsPerSample, bpm, true, settings, tables, nullptr, -1.0e9);
 
-    const double tailBeat = (build - 1) * beatsPerSample;
+    // The tail: the build has stopped at its end and stays there, while the song plays on, so
+    // the sidechain and the LFOs keep their time across it and ring out as they would in the host.
+    const double endBeat = (build - 1) * beatsPerSample;
+    engine->frozenPosition = endBeat;
+    engine->inputFadeSamples = 0;
 
     for (int s = build; s < total; s += bounceBlock)
-        engine->render (rendered, s, std::min (bounceBlock, total - s), tailBeat, bpm, false, settings, tables, nullptr, -1.0e9);
+        engine->render (rendered, s, std::min (bounceBlock, total - s), endBeat, bpm, false, settings, tables, nullptr,
+                        s * beatsPerSample);
 
     int end = total;
 

@@ -11,6 +11,7 @@ packages=(
     libgtest-dev libbenchmark-dev
     xvfb xauth x11-utils clang-format
     clang-14 libclang-rt-14-dev llvm-14
+    python3 python3-numpy python3-soundfile
 )
 
 missing=()

@@ -2,9 +2,10 @@
 # Builds the test programs of both editions once more with AddressSanitizer and
 # UndefinedBehaviorSanitizer, in a build directory of its own, and runs their tests there. A
 # memory error, a leak or any undefined behaviour ends the test that met it with a failure. The
-# instrumented build compiles the framework's modules once more for each edition. The plug-in
-# bundles, the standalone program and the VST3 test host are left out: the plain build's hosted
-# checks load them, and an instrumented bundle would need an instrumented host.
+# instrumented build compiles the framework's modules once more: those the engine library links
+# once, the others for each edition. The plug-in bundles, the standalone program and the VST3
+# test host are left out: the plain build's hosted checks load them, and an instrumented bundle
+# would need an instrumented host.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${QUENZEL_BUILD_DIR:-$root/build}-asan"
@@ -12,7 +13,7 @@ build="${QUENZEL_BUILD_DIR:-$root/build}-asan"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${QUENZEL_BUILD_TYPE:-RelWithDebInfo}" \
     -DQUENZEL_SANITIZER=address,undefined -DQUENZEL_BUILD_BENCHMARKS=OFF
 cmake --build "$build" --parallel "$("$root/scripts/jobs.sh" 3)" --target \
-    quenzel_tests quenzel_fx_tests quenzel_realtime_tests quenzel_fx_realtime_tests \
+    quenzel_engine_tests quenzel_tests quenzel_fx_tests quenzel_realtime_tests quenzel_fx_realtime_tests \
     quenzel_fuzz_cases quenzel_fx_fuzz_cases quenzel_thread_tests quenzel_fx_thread_tests \
     quenzel_window_tests quenzel_snapshot
 

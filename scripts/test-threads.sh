@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the cross-thread tests with ThreadSanitizer in a build directory of its own and runs
 # them; any report fails the run. The sanitized build compiles the framework's modules once
-# more for each edition.
+# more: those the engine library links once, the others for each edition.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${QUENZEL_BUILD_DIR:-$root/build}-tsan"

@@ -2,6 +2,7 @@
 #include "editor/EditorTestSupport.h"
 #include "editor/pages/HitGrid.h"
 #include "editor/pages/PatternsPopup.h"
+#include "support/FakePlayHead.h"
 #include "support/TestSupport.h"
 
 #include <algorithm>
@@ -11,26 +12,6 @@ using testing_support::makeProcessor;
 
 namespace
 {
-    /** A host transport the test moves by hand. */
-    struct TestPlayHead final : juce::AudioPlayHead
-    {
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            PositionInfo info;
-            info.setBpm (bpm);
-            info.setIsPlaying (playing);
-
-            if (playing)
-                info.setPpqPosition (ppq);
-
-            return info;
-        }
-
-        double bpm = 120.0;
-        double ppq = 0.0;
-        bool playing = false;
-    };
-
     /** A one-sample click followed by silence: its onset marks the sample a voice started on. */
     std::shared_ptr<tvx::SampleData> makeClick (int frames = 2000)
     {
@@ -108,7 +89,7 @@ namespace
 
         double beatsPerSample() const { return playHead.bpm / 60.0 / sampleRate; }
 
-        TestPlayHead playHead;
+        testing_support::FakePlayHead playHead;
         std::unique_ptr<TavelikAudioProcessor> processor;
         double sampleRate;
         int blockSize;
@@ -321,6 +302,70 @@ TEST (BlockProcessing, transportStopReleasesVoicesWithin8ms)
 
     for (int i = eightMs; i < (int) out.size(); ++i)
         ASSERT_EQ (out[(size_t) i], 0.0f) << i;
+}
+
+TEST (BlockProcessing, aTransportStopAtTheEndOfATapeStopStaysSilent)
+{
+    // A one-bar build whose last two beats are a tape stop, the transport stopped right at its
+    // end: the build does not come back in the voices the stop releases.
+    Host host (48000.0, 480);
+    host.processor->setParameterById ("pattern", 1.0f); // "Straight 1/16"
+    host.processor->setParameterById ("length", 0.0f);  // 1 bar: 96000 samples at 120 BPM
+    host.processor->setParameterById ("dropGap", 0.0f);
+    host.processor->setParameterById ("tapeStop", 2.0f); // "1/2": two beats
+    host.processor->publishSampleData (0, makeTone (200000), "test:tone");
+
+    host.playHead.playing = true;
+    const auto build = host.run (200);
+    const float peak = *std::max_element (build.begin(), build.end());
+    ASSERT_GT (peak, 0.1f);
+
+    // Past the look-ahead, which still holds the last of the tape's fade.
+    host.playHead.playing = false;
+    const auto stopped = host.run (100);
+
+    for (size_t i = (size_t) host.processor->getLatencySamples(); i < stopped.size(); ++i)
+        ASSERT_LT (std::abs (stopped[i]), 1.0e-4f * peak) << i;
+}
+
+TEST (BlockProcessing, aRetriggeredSineNeverStepsWhereItsVoicesEnd)
+{
+    // A 440 Hz sine that stops at a quarter of a cycle past its 44th, hit every sixteenth for
+    // two bars: played whole or halved, each voice fades out at the end of its cut instead of
+    // stopping on the sample it reached, so no step in the output exceeds the sine's own.
+    for (const float length : { 0.5f, 1.0f })
+    {
+        SCOPED_TRACE (length);
+        Host host;
+        host.processor->setParameterById ("pattern", 1.0f); // "Straight 1/16": 6000 samples apart
+        host.processor->setParameterById ("length", 1.0f);  // 2 bars
+        host.processor->setParameterById ("dropGap", 0.0f);
+        host.processor->setParameterById ("smpLength", length);
+        host.processor->publishSampleData (
+            0, makeSample (4827, [] (int i) { return 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 440.0 * i / 48000.0); }),
+            "test:sine");
+        host.playHead.playing = true;
+
+        const auto out = host.run (375); // 192000 samples, two bars at 120 BPM
+        const int latency = host.processor->getLatencySamples();
+
+        // Each voice against the largest step of its own steady middle; the leveller's first
+        // guess settles within the first hit.
+        for (int hit = 1; hit < 32; ++hit)
+        {
+            const int start = hit * 6000 + latency;
+            float own = 0.0f, largest = 0.0f;
+
+            for (int i = start + 500; i < start + 2000; ++i)
+                own = std::max (own, std::abs (out[(size_t) i + 1] - out[(size_t) i]));
+
+            for (int i = start - 100; i < start + 5900; ++i)
+                largest = std::max (largest, std::abs (out[(size_t) i + 1] - out[(size_t) i]));
+
+            ASSERT_GT (own, 0.01f) << hit;
+            ASSERT_LE (largest, 1.05f * own) << hit;
+        }
+    }
 }
 
 TEST (BlockProcessing, midiTriggerRestartsTheBuildAtTheNotesSample)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -245,6 +246,32 @@ TEST (BuiltinSounds, everySoundMatchesItsCatalogueEntryAndRecipe)
         EXPECT_TRUE (std::abs (rms - loudnessTarget) < tolerance || std::abs (peak - peakCeiling) < tolerance)
             << "rms " << rms << ", peak " << peak;
     }
+}
+
+TEST (BuiltinSounds, everySoundEndsInSilence)
+{
+    // A voice that plays a sound to its end must not tick: the last millisecond of each lies
+    // at least 40 dB below its peak, also for the recipes that stop while still sounding.
+    for (int kind = 0; kind < numBuiltinSounds; ++kind)
+    {
+        const auto sound = renderBuiltinSound (kind, rate);
+        const int frames = sound->getNumFrames();
+        const int last = (int) (0.001 * rate);
+        float peak = 0.0f, end = 0.0f;
+
+        for (int c = 0; c < sound->getNumChannels(); ++c)
+        {
+            peak = std::max (peak, sound->buffer.getMagnitude (c, 0, frames));
+            end = std::max (end, sound->buffer.getMagnitude (c, frames - last, last));
+        }
+
+        EXPECT_LE (end, 0.01f * peak) << kind << " " << builtinDisplayName (kind);
+    }
+
+    // The "Kalimba" recipe stops 14 dB below its peak; the frame fades that end.
+    const auto raw = renderBuiltinSoundRaw (29, rate);
+    const int frames = raw->getNumFrames();
+    EXPECT_GT (raw->buffer.getMagnitude (0, frames - 48, 48), 0.1f * raw->buffer.getMagnitude (0, 0, frames));
 }
 
 TEST (BuiltinSounds, unknownNumbersAndRatesGiveNothing)

@@ -40,6 +40,9 @@ namespace
             { "chopStepShortNames", chopStepShortNames, { "", "1/8", "1/16", "1/32", "1/64", "-12", "+12", "REV", "DEC", "MUTE", "TAPE", "REL", "SWELL" } },
             { "bandNames", bandNames, { "LOW", "MID", "HIGH" } },
             { "divisionNames", divisionNames, { "1 bar", "1/2", "1/4", "1/8", "1/8T", "1/16", "1/16T", "1/32", "1/32T", "1/64" } },
+            { "lineSourceNames", lineSourceNames, { "Drawn Line", "Host Automation" } },
+            { "buildRunsNames", buildRunsNames, { "Loop (every N bars)", "Once from Start Bar", "When Build On is switched on" } },
+            { "triggerModeNames", triggerModeNames, { "Synced (song position)", "MIDI Trigger", "Audio Trigger (sidechain)" } },
         };
 
         return cases;

@@ -3,16 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <iostream>
 #include <string>
 
 namespace
 {
-    /** Set to regenerate the golden chop texts: the test then prints the table to paste below
-        instead of comparing, and a reviewer reads the diff. */
-    constexpr const char* updateGoldenVariable = "QUENZEL_UPDATE_GOLDEN";
-
     constexpr std::uint32_t goldenSeeds[] = { 1u, 2654435769u };
 
     struct GoldenChops
@@ -115,7 +110,7 @@ namespace
 
 TEST (ChopPatterns, EveryStyleMatchesItsGoldenTextAndSurvivesTheTextRoundTrip)
 {
-    if (std::getenv (updateGoldenVariable) != nullptr)
+    if (testing_support::updatingGoldenValues())
     {
         for (int style = 0; style < chopStyles::numStyles; ++style)
             for (auto seed : goldenSeeds)

@@ -249,7 +249,7 @@ TEST (ChopRows, RepeatReplaysTheFirstSliceOfItsRun)
         ASSERT_NEAR (left[(size_t) (second + k)], inLeft[(size_t) (second + k - shortSlice)], 1.0e-6f) << k;
 }
 
-TEST (ChopRows, AStoppedBuildLetsACaptureRunFinishButEndsTheDecayRowAtOnce)
+TEST (ChopRows, AStoppedBuildLetsACaptureRunFinishAndHoldsTheDecayRow)
 {
     // Steps 4..7: Reverse and Mute, one run of four sixteenths (24000 samples) each.
     const auto pattern = patternOf ({ { 4, chopActions::reverse }, { 5, chopActions::reverse }, { 6, chopActions::reverse }, { 7, chopActions::reverse }, { 12, chopActions::reverse } });
@@ -287,11 +287,21 @@ TEST (ChopRows, AStoppedBuildLetsACaptureRunFinishButEndsTheDecayRowAtOnce)
     decay.running = false;
     decay.process (true, false, muted, nullptr, stopAt, total);
 
-    for (int n = start + 192; n < stopAt; ++n)
+    // The mute a build stops in holds: what it silenced does not come back.
+    for (int n = start + 192; n < total; ++n)
         ASSERT_EQ (muted[(size_t) n], 0.0f) << n;
 
-    for (int n = stopAt; n < total; ++n)
-        ASSERT_EQ (muted[(size_t) n], input[(size_t) n]) << n;
+    // Playing on elsewhere, the row lets go of it over its 4 ms edge, not in one sample.
+    decay.running = true;
+    decay.startBeat = 4.0;
+    std::vector<float> resumed (400, 1.0f);
+    decay.process (true, false, resumed, nullptr, 0, (int) resumed.size());
+
+    for (int k = 0; k < 192; ++k)
+        ASSERT_NEAR (resumed[(size_t) k], k / 192.0f, 1.0e-5f) << k;
+
+    for (int k = 192; k < (int) resumed.size(); ++k)
+        ASSERT_EQ (resumed[(size_t) k], 1.0f) << k;
 }
 
 TEST (ChopRows, DecayRowEnvelopes)
@@ -359,7 +369,8 @@ TEST (ChopRows, DecayRowEnvelopes)
 TEST (ChopRows, BreakFillMutesTheLastBeatOnlyWithTheDecayRow)
 {
     // An 8-bar build with a 1-beat gap: the last four sixteenths before it (beats 30 to 31)
-    // are muted, over a Swell the pattern has there.
+    // are muted, over a Swell the pattern has there. The mute lasts up to the gap, so it does
+    // not open again before the drop.
     for (bool rowOn : { true, false })
     {
         ChopRig rig;
@@ -381,7 +392,7 @@ TEST (ChopRows, BreakFillMutesTheLastBeatOnlyWithTheDecayRow)
         for (int n = start; n < (int) gain.size(); ++n)
         {
             const int k = n - start;
-            const double expected = rowOn ? 1.0 - juce::jlimit (0.0, 1.0, std::min (k / 192.0, (24000.0 - k) / 192.0)) : 1.0;
+            const double expected = rowOn ? 1.0 - juce::jlimit (0.0, 1.0, k / 192.0) : 1.0;
             ASSERT_NEAR (gain[(size_t) n], expected, 1.0e-4) << k;
         }
     }
@@ -450,6 +461,74 @@ TEST (ChopRows, TapeStopSlowsTheBuildToAHaltThenExactSilence)
 
     for (size_t n = (size_t) gap; n < left.size(); ++n)
         ASSERT_EQ (left[n], 0.0f) << n;
+}
+
+TEST (ChopRows, ABuildThatStopsInItsTapeStopStaysSilentUntilItPlaysOn)
+{
+    // The tape stop of beats 29 to 31 again; the build stops halfway through it, at beat 30.
+    constexpr int fade = 240; // 5 ms
+    ChopRig rig;
+    rig.settings.dropGap = 1.0;
+    rig.settings.tapeStop = 2.0;
+    rig.startBeat = 28.0;
+
+    std::vector<float> signal (3 * 24000);
+    for (size_t n = 0; n < signal.size(); ++n)
+        signal[n] = 0.01f + rampAt ((double) n);
+
+    constexpr int stopAt = 48000; // beat 30
+    auto left = signal;
+    rig.process (false, true, left, nullptr, 0, stopAt);
+    const float lastOfTheTape = left[(size_t) stopAt - 1];
+    ASSERT_GT (lastOfTheTape, 0.01f);
+
+    // The tape fades to silence within 5 ms and the silence holds: nothing of the build comes back.
+    rig.running = false;
+    rig.process (false, true, left, nullptr, stopAt, (int) left.size());
+
+    for (int k = 0; k < fade; ++k)
+        ASSERT_LE (std::abs (left[(size_t) (stopAt + k)]), 1.01f * lastOfTheTape * (1.0f - (float) k / fade)) << k;
+
+    for (size_t n = (size_t) (stopAt + fade); n < left.size(); ++n)
+        ASSERT_EQ (left[n], 0.0f) << n;
+
+    // Played on from the start, the silence lets go over 5 ms.
+    rig.running = true;
+    rig.startBeat = 0.0;
+    std::vector<float> resumed (2 * fade, 0.5f);
+    rig.process (false, true, resumed, nullptr, 0, (int) resumed.size());
+
+    for (int k = 0; k < fade; ++k)
+        ASSERT_NEAR (resumed[(size_t) k], 0.5f * (float) k / fade, 1.0e-5f) << k;
+
+    for (int k = fade; k < 2 * fade; ++k)
+        ASSERT_NEAR (resumed[(size_t) k], 0.5f, 1.0e-6f) << k;
+
+    EXPECT_EQ (resumed.back(), 0.5f);
+}
+
+TEST (ChopRows, ATapeSlowIntoTheDropGapLeavesSilenceBehind)
+{
+    // Tape Slow on the last two sixteenths before the half-beat gap of an 8-bar build (beats
+    // 31 to 31.5): the tape runs down into the gap and does not open again at its end.
+    ChopRig rig;
+    rig.pattern = patternOf ({ { 124, chopActions::tapeSlow }, { 125, chopActions::tapeSlow } });
+    rig.startBeat = 30.0;
+
+    std::vector<float> signal (2 * 24000, 0.5f); // beats 30 to 32
+    rig.process (false, true, signal, nullptr, 0, (int) signal.size());
+
+    const int gap = rig.firstSampleOfStep (126);
+    ASSERT_EQ (signal[(size_t) rig.firstSampleOfStep (124) - 1], 0.5f);
+
+    for (int n = gap; n < (int) signal.size(); ++n)
+        ASSERT_EQ (signal[(size_t) n], 0.0f) << n;
+
+    // Stopped there, the silence holds.
+    rig.running = false;
+    std::vector<float> stopped (4800, 0.5f);
+    rig.process (false, true, stopped, nullptr, 0, (int) stopped.size());
+    EXPECT_EQ (*std::max_element (stopped.begin(), stopped.end()), 0.0f);
 }
 
 TEST (ChopRows, TapeStopStartsFromTheLengthAndTheTapeStopFill)

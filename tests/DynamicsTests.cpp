@@ -317,6 +317,62 @@ TEST (Dynamics, sidechainShapeDucksEachHostBeat)
     }
 }
 
+TEST (Dynamics, aStoppedBuildsSidechainRunsOnButOpensNoFurtherThanAtTheStop)
+{
+    // A gate on a steady tone, open for the first half of each beat and shut for the second.
+    // After the build stops the song goes on: the gate keeps its time, but one that was shut
+    // at the stop stays shut, so nothing of the build comes back after its end.
+    struct Case
+    {
+        const char* name;
+        double stopBeat;
+        bool staysShut;
+    };
+
+    for (const auto& c : { Case { "stopped while shut", 1.75, true }, Case { "stopped while open", 1.25, false } })
+    {
+        SCOPED_TRACE (c.name);
+        constexpr double rate = 48000.0, samplesPerBeat = 24000.0; // 120 BPM
+
+        BuildEngine engine;
+        engine.prepare (rate, 512);
+        engine.setSample (0, testing_support::steadyTone (rate, 4.0, 0.25f));
+        engine.queueNoteOn (60, 1.0f);
+
+        EngineSettings settings;
+        settings.slots[0].level = 1.0f;
+        settings.midiOnly = settings.midiHeld = true;
+        settings.autoLevelOn = settings.compOn = settings.limOn = false;
+        settings.scOn = true;
+        settings.scLen = 2; // "1/4": one beat
+
+        LaneTables lanes;
+        std::fill (std::begin (lanes.sidechain[0]), std::end (lanes.sidechain[0]), 0.0f);
+        std::fill (lanes.sidechain[0], lanes.sidechain[0] + LaneTables::shapeSize / 2, 1.0f);
+
+        const int stopAt = (int) (c.stopBeat * samplesPerBeat), total = (int) (4 * samplesPerBeat);
+        juce::AudioBuffer<float> buffer (2, total);
+
+        for (int k = 0; k < total; k += 512)
+            engine.render (buffer, k, std::min (512, total - k), k / samplesPerBeat, 120.0, k < stopAt, settings, lanes,
+                           nullptr, k / samplesPerBeat);
+
+        const int latency = engine.getLookAheadSamples();
+        const auto levelAt = [&] (double beat) {
+            return std::abs (buffer.getSample (0, (int) (beat * samplesPerBeat) + latency));
+        };
+
+        const float open = levelAt (1.25);
+        ASSERT_GT (open, 0.05f);
+
+        for (const double beat : { 2.25, 3.25 })
+            EXPECT_NEAR (levelAt (beat), c.staysShut ? 0.0f : open, 1.0e-4f) << beat;
+
+        for (const double beat : { 1.75, 2.75, 3.75 })
+            EXPECT_LT (levelAt (beat), 1.0e-4f) << beat;
+    }
+}
+
 TEST (Dynamics, silenceStaysSilentAndExtremesStayFiniteAndBounded)
 {
     struct Case

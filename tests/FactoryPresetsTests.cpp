@@ -3,6 +3,7 @@
 #include "engine/Lanes.h"
 #include "engine/ModPresets.h"
 #include "engine/NotePatterns.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -1364,18 +1365,18 @@ TEST (PresetToSettings, clampsIndexesOfAHandMadeRecord)
 TEST (FactoryPresetTable, freeChoicesMatchTheirGolden)
 {
     // The counts above leave room to move a value within its column; this golden pins every
-    // choice, so a change shows up in review. QUENZEL_REGENERATE_GOLDEN=1 prints the lines.
+    // choice, so a change shows up in review. QUENZEL_UPDATE_GOLDEN=1 prints the lines.
     static const char* const golden[] = {
         "0 12 1 0.55 0.2 0.4 0.1 -9 0.25 0.3 2 1 10 3 4:9:0:1",                          // Classic Snare Roll
         "1 7 1 0.6 0.1 0.25 0.05 -8 0.5 0.2 1 1 34 3 3:3:0:1 2:4:0:1",                   // Tight Club Roll
-        "0 12 1 0.5 0 0.5 0.1 -10 0.2 0.6 3 3 74 3 4:3:0.3:1 8:1:0:1",                   // Big Room Snare
+        "0 12 1 0.5 0.05 0.5 0.1 -10 0.2 0.6 3 3 74 3 4:3:0.3:1 8:1:0:1",                // Big Room Snare
         "2 7 1 0.5 0.3 0.3 0.15 -9 0.35 0.4 0 1 10 3 3:1:0:1",                           // Triplet Tension
         "10 5 1 0.45 0.2 0.35 0.1 -8 0.3 0.3 3 0 26 3 5:19:0:1 4:19:0:1",                // Roll & Break
         "13 5 1 0.5 0.25 0.45 0.1 -9 0.4 0.5 2 3 8 3 4:0:0:1",                           // Half-Time Lift
         "0 12 1 0.55 0.15 0.4 0.1 -10 0.25 0.5 2 1 75 4 8:0:0:1 5:1:0:1",                // Layered Snare Build
         "0 24 1 0.6 0.2 0.5 0.2 -10 0.2 0.6 3 1 27 4 4:1:0.2:1",                         // Festival Riser
         "3 24 1 0.3 0 0.45 0.15 -12 0.2 0.5 2 4 9 3",                                    // Two Octave Launch
-        "13 0 1 0.2 0.8 0.5 0.15 -6 0.3 0.4 2 3 12 3 3:1:0:1",                           // Dark Filter Rise
+        "13 0 1 0.6 1 0.5 0.15 -6 0.3 0.4 2 3 12 3 3:3:0:1",                             // Dark Filter Rise
         "1 19 1 0.7 0.1 0.7 0.3 -8 0.25 0.7 3 3 75 3 8:3:0:1",                           // Sky Lift
         "13 12 1 0.45 0.4 0.55 0.2 -12 0.3 0.5 2 4 14 4 3:0:0:1",                        // Slow Burn
         "0 12 1 0.5 0.2 0.6 0.25 -10 0.3 0.5 3 8 26 3",                                  // Swell & Dip Riser
@@ -1419,7 +1420,7 @@ TEST (FactoryPresetTable, freeChoicesMatchTheirGolden)
         "12 0 1 0.3 0.3 0.5 0.25 -9 0 0.5 2 3 24 4 11:6:0.3333:0.7778",                  // Melodic LFO Drop
         "12 0 1 0.25 0.4 0.55 0.3 -8 0 0.5 2 16 24 3 11:16:0.5556:0.5556",               // Hypnotic Tremolo
         "8 5 1 0.3 0.5 0.45 0.2 -9 0.2 0.45 2 14 12 3",                                  // Filter Wobble Rise
-        "12 0 1 0.3 0.3 0.5 0.25 -10 0.1 0.5 3 3 24 3",                                  // Saw Pump Breakdown
+        "12 0 1 0.1 0.1 0.9 0.75 -4 0.1 0.5 3 3 24 3",                                   // Saw Pump Breakdown
         "1 7 1 0.4 0.3 0.55 0.25 -12 0.2 0.55 0 1 11 5 4:0:0.2:0.8 3:1:0:1",             // Long Melodic Build
         "1 12 1 0.45 0.25 0.45 0.3 -9 0.3 0.6 2 15 72 3",                                // Auto-Pan Arp Rise
         "18 7 1 0.4 0.2 0.4 0.2 -9 0.2 0.4 2 0 10 3 11:1:0.3333:0.7778",                 // Scratch LFO Build
@@ -1506,7 +1507,7 @@ TEST (FactoryPresetTable, freeChoicesMatchTheirGolden)
         "1 0 1 0 0 0.45 0 0 0 0.5 0 16 0 2",                                             // Wide Plate
     };
 
-    if (std::getenv ("QUENZEL_REGENERATE_GOLDEN") != nullptr)
+    if (testing_support::updatingGoldenValues())
     {
         for (const auto& p : presets())
             std::cout << "        \"" << freeChoices (p) << "\", // " << p.name << "\n";

@@ -1,3 +1,5 @@
+#include "content/FactoryPresets.h"
+#include "edition/Edition.h"
 #include "engine/CustomHits.h"
 #include "processor/ItemFiles.h"
 #include "processor/StateXml.h"
@@ -5,6 +7,7 @@
 #include "support/TestSupport.h"
 
 #include <cmath>
+#include <functional>
 
 using testing_support::makeProcessor;
 
@@ -325,6 +328,129 @@ TEST (WavBounce, lengthsNameAndFormat)
 
     for (const auto& f : { file, second, slow })
         f.deleteFile();
+}
+
+namespace
+{
+    int factoryIndexOf (const char* name)
+    {
+        const auto& presets = factoryPresets();
+
+        for (size_t i = 0; i < presets.size(); ++i)
+            if (juce::String (presets[i].name) == name)
+                return (int) i;
+
+        ADD_FAILURE() << "no preset named " << name;
+        return 0;
+    }
+
+    /** The bounce of a factory preset at 126 BPM and 48 kHz, read back, with its build length. */
+    struct Bounced
+    {
+        juce::AudioBuffer<float> audio;
+        int build = 0;
+        double beatsPerSample = 0.0;
+        int latency = 0;
+    };
+
+    Bounced bounceFactoryPreset (const char* name, const std::function<void (TavelikAudioProcessor&)>& change = {})
+    {
+        auto p = makeProcessor();
+        p->setRateAndBufferSizeDetails (48000.0, 512);
+        p->prepareToPlay (48000.0, 512);
+        p->currentBpm.store (126.0);
+        EXPECT_TRUE (p->loadPreset (factoryIndexOf (name) + 1));
+
+        if (change)
+            change (*p);
+
+        Bounced bounced;
+        bounced.beatsPerSample = 126.0 / 60.0 / 48000.0;
+        bounced.build = (int) std::floor (p->snapshotParameters().bars * 4.0 / bounced.beatsPerSample);
+        bounced.latency = p->getLatencySamples();
+
+        const auto file = p->bounceToWav();
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::FileInputStream (file), true));
+
+        if (reader == nullptr)
+        {
+            ADD_FAILURE() << "no bounce of " << name;
+            return bounced;
+        }
+
+        bounced.audio.setSize (2, (int) reader->lengthInSamples);
+        reader->read (&bounced.audio, 0, (int) reader->lengthInSamples, 0, true, true);
+        reader.reset();
+        file.deleteFile();
+        return bounced;
+    }
+
+    float peakOf (const juce::AudioBuffer<float>& audio, int from, int to)
+    {
+        float peak = 0.0f;
+
+        for (int c = 0; c < audio.getNumChannels(); ++c)
+            peak = std::max (peak, audio.getMagnitude (c, from, std::max (0, to - from)));
+
+        return peak;
+    }
+}
+
+TEST (WavBounce, aTapeStopBuildEndsInSilenceAndStaysSilent)
+{
+    if (edition::isEffect)
+        GTEST_SKIP() << "the effect starts no voices: its bounce has nothing of a build to stop";
+
+    // The tape runs down to the drop; after it the build does not come back, neither its
+    // voices nor the effects it fed, which the tape stop had taken along.
+    const auto bounced = bounceFactoryPreset ("Tape Stop Drop");
+    const auto& audio = bounced.audio;
+    ASSERT_GE (audio.getNumSamples(), bounced.build);
+
+    const float peak = peakOf (audio, 0, bounced.build);
+    ASSERT_GT (peak, 0.1f);
+    EXPECT_LT (peakOf (audio, bounced.build - 480, bounced.build), 0.05f * peak);
+    EXPECT_LT (peakOf (audio, bounced.build, audio.getNumSamples()), std::pow (10.0f, -70.0f / 20.0f));
+}
+
+TEST (WavBounce, aSidechainPresetsTailKeepsPumpingAtTheTempo)
+{
+    if (edition::isEffect)
+        GTEST_SKIP() << "the effect starts no voices: its bounce has no tail to pump";
+
+    // "Classic Pump" over a sine that rings through the whole tail: after the build the song
+    // plays on, and the sidechain ducks at every beat of it as it did in the build.
+    auto sine = std::make_shared<tvx::SampleData>();
+    sine->sampleRate = 48000.0;
+    sine->buffer.setSize (1, 48000 * 14);
+
+    for (int i = 0; i < sine->buffer.getNumSamples(); ++i)
+        sine->buffer.setSample (0, i, 0.3f * (float) std::sin (juce::MathConstants<double>::twoPi * 220.0 * i / 48000.0));
+
+    // Without the pattern envelope, which, closed after the last hit, would rightly keep the
+    // tail silent.
+    const auto bounced = bounceFactoryPreset ("Classic Pump", [&sine] (TavelikAudioProcessor& p) {
+        p.publishSampleData (0, sine, "test:sine");
+        p.setParameterById ("gateMix", 0.0f);
+    });
+    const auto& audio = bounced.audio;
+    const int tailBeats = (int) ((audio.getNumSamples() - bounced.build) * bounced.beatsPerSample);
+    ASSERT_GE (tailBeats, 12);
+
+    // The file starts after the look-ahead, and the song's beats are the build's.
+    const auto rmsBetween = [&] (double fromBeat, double toBeat) {
+        const auto from = (int) (fromBeat / bounced.beatsPerSample) - bounced.latency;
+        const auto to = (int) (toBeat / bounced.beatsPerSample) - bounced.latency;
+        return audio.getRMSLevel (0, from, to - from);
+    };
+
+    const int firstTailBeat = (int) std::ceil (bounced.build * bounced.beatsPerSample);
+
+    // The pump's dip at the start of each beat against its plateau after the middle; a tail
+    // that repeated one block instead would dip every 512 samples, at no beat in particular.
+    for (int beat = firstTailBeat; beat < firstTailBeat + 12; ++beat)
+        EXPECT_LT (rmsBetween (beat, beat + 0.015), 0.6f * rmsBetween (beat + 0.5, beat + 0.9)) << beat;
 }
 
 TEST (WavBounce, nothingToPlayAndUnwritableFolders)

@@ -216,6 +216,25 @@ TEST (KeysVoxRecipesTests, ChoppedVoiceIsSilentInTheClosedPartOfEachSlot)
     }
 }
 
+TEST (KeysVoxRecipesTests, NasalOnsetGlidesIntoItsVowelWithoutAStep)
+{
+    // "Vox Na": the "n" lasts 60 ms at half level. Handing over to the vowel in one sample
+    // stepped by about half the signal; the glide keeps every step near the vowel's own.
+    const auto sound = render (recipes::renderVox, 100);
+    const auto* data = sound.getChannel (0);
+
+    const auto largestStep = [data] (double from, double to) {
+        float largest = 0.0f;
+
+        for (auto i = toIndex (from); i < toIndex (to); ++i)
+            largest = juce::jmax (largest, std::abs (data[i + 1] - data[i]));
+
+        return largest;
+    };
+
+    EXPECT_LT (largestStep (0.05, 0.09), 1.5f * largestStep (0.1, 0.2));
+}
+
 TEST (KeysVoxRecipesTests, VoxKeyFrequencyIsTheGeometricMeanOfTheGlide)
 {
     EXPECT_NEAR (recipes::voxKeyFrequency (93), std::sqrt (300.0 * 270.0), 1.0e-9); // 284.6 Hz, "C#"

@@ -621,6 +621,48 @@ TEST (ChunkModulation, renderPlaysTheModulatedValues)
     EXPECT_GT (started, 0);
 }
 
+TEST (GlobalLfo, aHeldBuildKeepsItsSyncedLfoRunningWhileItsLanesStandStill)
+{
+    // A steady tone through a synced Saw Up on the volume, one cycle per beat. Held at beat 1,
+    // the build keeps the lanes where they are, but the tremolo goes on with the song.
+    BuildEngine engine;
+    engine.prepare (fs, 512);
+    engine.setSample (0, testing_support::steadyTone (fs, 4.0, 0.5f));
+
+    auto settings = quietSettings();
+    settings.slots[0].level = 1.0f;
+    settings.midiOnly = settings.midiHeld = true;
+    settings.autoLevelOn = settings.compOn = settings.limOn = false;
+    settings.lfoDepth = 1.0f;
+    settings.lfoShape = sawUp;
+    settings.lfoSync = true;
+    settings.lfoTarget = modTables::lfoVolume;
+
+    auto lanes = flatLanes (1.0f);
+    fillLane (*lanes, lanes::lfoRate, 2.0f / 9.0f, false);
+    engine.queueNoteOn (60, 1.0f);
+    engine.frozenPosition = 1.0;
+
+    constexpr int samplesPerBeat = 24000; // at 120 BPM
+    juce::AudioBuffer<float> buffer (2, 2 * samplesPerBeat);
+
+    for (int k = 0; k < buffer.getNumSamples(); k += 512)
+        engine.render (buffer, k, std::min (512, buffer.getNumSamples() - k), 1.0, 120.0, false, settings, *lanes,
+                       nullptr, k / (double) samplesPerBeat);
+
+    // Past the look-ahead, the level rises with the saw in each beat.
+    const auto* out = buffer.getReadPointer (0);
+    const auto at = [&] (int beat, double phase) {
+        return out[beat * samplesPerBeat + (int) (phase * samplesPerBeat) + engine.getLookAheadSamples()];
+    };
+    const float quarter = at (0, 0.25);
+    ASSERT_GT (quarter, 0.05f);
+
+    for (const int beat : { 0, 1 })
+        for (const double phase : { 0.25, 0.5, 0.75 })
+            EXPECT_NEAR (at (beat, phase) / quarter, phase / 0.25, 0.05) << beat << " " << phase;
+}
+
 //==============================================================================
 namespace
 {

@@ -554,6 +554,80 @@ TEST_F (ParameterLayout, ChopEnvelopeTimesCentreAtHalfTravel)
         EXPECT_NEAR (existing (c.id).convertFrom0to1 (0.5f), c.centre, 1.0e-3f) << c.id;
 }
 
+TEST_F (ParameterLayout, FallbacksOutsideTheLayoutAreItsDefaults)
+{
+    // What the block takes for a parameter that is not bound, and the offset the state reader
+    // migrates old states to.
+    const struct
+    {
+        const char* id;
+        float value;
+    } fallbacks[] { { "tempo", parameterDefaults::tempo },
+                    { "offset", (float) parameterDefaults::offset },
+                    { "pattern", (float) parameterDefaults::pattern },
+                    { "trigMode", (float) parameterDefaults::triggerMode },
+                    { "trigThresh", parameterDefaults::triggerThreshold },
+                    { "preview", parameterDefaults::preview ? 1.0f : 0.0f },
+                    { "buildOn", parameterDefaults::buildOn ? 1.0f : 0.0f },
+                    { "fxMode", (float) parameterDefaults::fxMode } };
+
+    for (const auto& fallback : fallbacks)
+    {
+        const auto& p = existing (fallback.id);
+        EXPECT_FLOAT_EQ (p.convertFrom0to1 (p.getDefaultValue()), fallback.value) << fallback.id;
+    }
+
+    EXPECT_EQ (offsetNames()[parameterDefaults::offset], "On grid");
+}
+
+TEST (ParameterBinding, AnIdTheLayoutLacksIsReported)
+{
+    struct BareProcessor final : juce::AudioProcessor
+    {
+        const juce::String getName() const override { return {}; }
+        void prepareToPlay (double, int) override {}
+        void releaseResources() override {}
+        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+        using juce::AudioProcessor::processBlock;
+        double getTailLengthSeconds() const override { return 0.0; }
+        bool acceptsMidi() const override { return false; }
+        bool producesMidi() const override { return false; }
+        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+        bool hasEditor() const override { return false; }
+        int getNumPrograms() override { return 1; }
+        int getCurrentProgram() override { return 0; }
+        void setCurrentProgram (int) override {}
+        const juce::String getProgramName (int) override { return {}; }
+        void changeProgramName (int, const juce::String&) override {}
+        void getStateInformation (juce::MemoryBlock&) override {}
+        void setStateInformation (const void*, int) override {}
+    };
+
+    // A layout of one parameter: every other ID the processor binds is missing from it.
+    BareProcessor bare;
+    juce::AudioProcessorValueTreeState tree (bare, nullptr, "Bare",
+                                             { std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "tempo", 1 }, "Tempo",
+                                                                                            60.0f, 200.0f, 126.0f) });
+
+    // The assertions are caught here instead of failing the test.
+    struct Recorder final : juce::Logger
+    {
+        void logMessage (const juce::String& message) override { messages.add (message); }
+        juce::StringArray messages;
+    } recorder;
+
+    auto* const testLogger = juce::Logger::getCurrentLogger();
+    juce::Logger::setCurrentLogger (&recorder);
+    RawParams raw;
+    raw.bind (tree);
+    juce::Logger::setCurrentLogger (testLogger);
+
+    ASSERT_FALSE (recorder.messages.isEmpty());
+    EXPECT_TRUE (recorder.messages[0].contains ("JUCE Assertion failure in ParameterSnapshot.cpp"));
+    EXPECT_NE (raw.tempo, nullptr);
+    EXPECT_EQ (raw.offset, nullptr);
+}
+
 TEST (ParameterLayoutFunctions, SlotParamIdKeepsSlotZeroNames)
 {
     const struct

@@ -1,3 +1,4 @@
+#include "support/FakePlayHead.h"
 #include "support/TestSupport.h"
 
 #include "engine/ChopPatterns.h"
@@ -15,22 +16,6 @@ using testing_support::makeProcessor;
 
 namespace
 {
-    /** A host transport that plays from wherever the test puts it. */
-    struct PlayingHead final : juce::AudioPlayHead
-    {
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            PositionInfo info;
-            info.setBpm (bpm);
-            info.setIsPlaying (true);
-            info.setPpqPosition (ppq);
-            return info;
-        }
-
-        double bpm = 126.0;
-        double ppq = 0.0;
-    };
-
     float plainValue (const TavelikAudioProcessor& p, const juce::String& id)
     {
         auto* raw = p.apvts.getRawParameterValue (id);
@@ -258,7 +243,9 @@ TEST (PresetApplication, everyFactoryPresetPlaysFiniteBoundedSound)
     constexpr int seconds = 2;
 
     auto p = makeProcessor();
-    PlayingHead head;
+    testing_support::FakePlayHead head;
+    head.bpm = 126.0;
+    head.playing = true;
     p->setPlayHead (&head);
     p->setRateAndBufferSizeDetails (rate, block);
 

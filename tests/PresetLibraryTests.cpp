@@ -67,7 +67,7 @@ TEST (PresetLibrary, listsUserFilesByFolderAndRefusesForeignFiles)
     EXPECT_TRUE (p->presetCategories().contains ("User"));
 
     const auto before = p->stateText();
-    const auto current = p->currentPresetIndex;
+    const int current = p->currentPresetIndex;
     const auto counter = p->stateChangeCount.load();
 
     for (const auto* name : { "Wrong", "Broken" })

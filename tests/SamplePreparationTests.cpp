@@ -1,4 +1,4 @@
-#include "content/SampleData.h"
+#include "engine/SampleData.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +62,7 @@ TEST (SamplePreparation, TooSmallBuffersAreLeftAlone)
     }
 }
 
-TEST (SamplePreparation, TrimKeepsSixteenSamplesAroundTheLoudPart)
+TEST (SamplePreparation, TrimKeepsSixteenSamplesBeforeTheLoudPartAndTenMillisecondsAfterIt)
 {
     struct Case
     {
@@ -73,8 +73,8 @@ TEST (SamplePreparation, TrimKeepsSixteenSamplesAroundTheLoudPart)
     const Case cases[] {
         { 2000, 10, 2000, 0, 2000 },   // the margin before the sound is clamped at the start
         { 2000, 100, 2000, 84, 1916 }, // 84 silent samples go
-        { 2000, 100, 1500, 84, 1432 }, // and the tail after the margin
-        { 2000, 0, 1984, 0, 2000 },    // a margin that reaches the end keeps everything
+        { 2000, 100, 1500, 84, 1896 }, // and the tail after 480 samples (10 ms)
+        { 2000, 0, 1600, 0, 2000 },    // a tail that reaches the end keeps everything
     };
 
     for (const auto& c : cases)
@@ -97,6 +97,21 @@ TEST (SamplePreparation, TrimKeepsSixteenSamplesAroundTheLoudPart)
         for (int i = 0; i < c.expectedLength; ++i)
             ASSERT_FLOAT_EQ (sample.buffer.getSample (1, i), gain * original.getSample (1, i + c.expectedStart)) << i;
     }
+}
+
+TEST (SamplePreparation, TheKeptTailFadesOutSoTheSoundEndsWithoutAStep)
+{
+    // Loud to sample 1000, then a quiet hum below the threshold that the trim cuts.
+    auto sample = makeSample (1, 4000, 48000.0, [] (int, int i) { return i < 1000 ? 0.5f : 0.003f; });
+    sample.prepareSample();
+
+    ASSERT_EQ (sample.buffer.getNumSamples(), 1000 + 480);
+    const auto gain = sample.buffer.getSample (0, 0) / 0.5f;
+
+    for (int k = 0; k < 480; ++k)
+        ASSERT_NEAR (sample.buffer.getSample (0, 1000 + k), gain * 0.003f * juce::square ((480.0f - k) / 480.0f), 1.0e-7f) << k;
+
+    EXPECT_LT (sample.buffer.getSample (0, 1479), 1.0e-5f * sample.buffer.getMagnitude (0, 0, 1480));
 }
 
 TEST (SamplePreparation, QuietBuffersKeepOnlyTheirLastSixteenSamples)

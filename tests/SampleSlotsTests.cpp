@@ -338,8 +338,9 @@ TEST_F (SampleSlots, HeaderLimits)
         { "a single frame", 48000, 1, 1, 1, 0 },
         { "two frames", 48000, 1, 2, 2, 2 },
         { "three thousand channels", 48000, 3000, 10, 10, 0 }, // a frame the reader cannot step through
-        // Hours claimed, one second there: 20 s are read, the missing part is silence and is trimmed.
-        { "a header that claims hours", 48000, 2, 48000, 0x7ffffff0u / 4u, 48000 + 16 },
+        // Hours claimed, one second there: 20 s are read, the missing part is silence and is
+        // trimmed to a faded tail of 10 ms.
+        { "a header that claims hours", 48000, 2, 48000, 0x7ffffff0u / 4u, 48000 + 480 },
     };
 
     for (const auto& c : cases)
@@ -419,7 +420,7 @@ TEST_F (SampleSlots, FailedLoadKeepsTheSlotAndReportsIt)
 
         ASSERT_TRUE (processor->loadSampleFile (1, good));
         EXPECT_TRUE (processor->slotStatusText.isEmpty());
-        const auto layers = processor->layerCount;
+        const int layers = processor->layerCount;
         const auto before = changes();
 
         {
@@ -785,7 +786,7 @@ TEST_F (SampleSlots, RemovingALayerMovesTheOnesAbove)
 
     // Outside the five slots nothing moves.
     const auto before = changes();
-    const auto layers = processor->layerCount;
+    const int layers = processor->layerCount;
     processor->removeSlot (5);
     processor->removeSlot (-1);
     EXPECT_EQ (changes(), before);

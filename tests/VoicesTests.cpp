@@ -203,15 +203,15 @@ TEST_F (Voices, slotStartLengthAndReverseSetTheCut)
         float start, length;
         bool reverse;
         double cutStart, cutEnd, position;
-        bool fadeIn, fadeOut;
+        bool fadeIn;
     };
 
     const Case cases[] = {
-        { "whole sample", 0.0f, 1.0f, false, 0.0, 10000.0, 0.0, false, false },
-        { "start 1.0 starts at 0.95", 1.0f, 1.0f, false, 9500.0, 10000.0, 9500.0, true, false },
-        { "length 0 plays 2% of the rest", 0.5f, 0.0f, false, 5000.0, 5100.0, 5000.0, true, true },
-        { "length 0 near the end still plays 64 frames", 0.99f, 0.0f, false, 9500.0, 9564.0, 9500.0, true, true },
-        { "reversed starts at cutEnd - 1.001", 0.0f, 1.0f, true, 0.0, 10000.0, 9998.999, true, true },
+        { "whole sample", 0.0f, 1.0f, false, 0.0, 10000.0, 0.0, false },
+        { "start 1.0 starts at 0.95", 1.0f, 1.0f, false, 9500.0, 10000.0, 9500.0, true },
+        { "length 0 plays 2% of the rest", 0.5f, 0.0f, false, 5000.0, 5100.0, 5000.0, true },
+        { "length 0 near the end still plays 64 frames", 0.99f, 0.0f, false, 9500.0, 9564.0, 9500.0, true },
+        { "reversed starts at cutEnd - 1.001", 0.0f, 1.0f, true, 0.0, 10000.0, 9998.999, true },
     };
 
     const auto sample = makeConstant (10000);
@@ -233,7 +233,7 @@ TEST_F (Voices, slotStartLengthAndReverseSetTheCut)
         EXPECT_NEAR (voice->position, c.position, 1.0e-9);
         EXPECT_EQ (voice->direction, c.reverse ? -1.0 : 1.0);
         EXPECT_EQ (voice->fadeIn, c.fadeIn);
-        EXPECT_EQ (voice->fadeOut, c.fadeOut);
+        EXPECT_TRUE (voice->fadeOut); // every cut fades out before its end, the sample's end too
 
         EXPECT_NEAR (render (*pool, 12000).lifetime, c.cutEnd - 1.0 - c.cutStart, 1.0);
     }
@@ -483,6 +483,17 @@ TEST_F (Voices, the97thVoiceTakesOverTheOldest)
     const auto* taken = start (*sample, makeSlot(), makeHit (0.0, 16.0));
     EXPECT_EQ (taken, &pool->getVoices()[46]);
     EXPECT_EQ (taken->age, 0.0);
+
+    // The voice taken over does not stop in one sample: it fades out within 2 ms beside the 96.
+    const auto& fading = pool->getVoices()[VoicePool::numVoices];
+    EXPECT_TRUE (fading.active);
+    EXPECT_EQ (fading.age, 200.0);
+    EXPECT_LE (fading.hold, 200.0);
+    EXPECT_GE (fading.releaseStep, 1.0 / (0.002 * fs) - 1.0e-12);
+    EXPECT_EQ (pool->countActive(), VoicePool::numVoices + 1);
+
+    render (*pool, (int) (0.002 * fs) + 2);
+    EXPECT_FALSE (fading.active);
     EXPECT_EQ (pool->countActive(), VoicePool::numVoices);
 }
 
@@ -618,13 +629,18 @@ TEST_F (Voices, hitEnvelopeFollowsHitsAndStaysClosedInTheDropGap)
     const auto nextPass = run (2.0, 2.1);
     EXPECT_GT (*std::max_element (nextPass.begin(), nextPass.begin() + 200), 0.6f);
 
-    // Off while stopped or in MIDI-only mode.
-    const auto stopped = [&] {
+    // A stopped build holds the envelope where it stood, so a gate that was closing does not let
+    // the voices ring out at full level; MIDI-only mode has no hit envelope.
+    const auto held = [&] (bool midiOnly) {
+        auto heldSettings = settings;
+        heldSettings.midiOnly = midiOnly;
         std::vector<float> left (32, 1.0f);
-        pool->applyHitEnvelope (left.data(), nullptr, 32, 1.0, beatsPerSample, length, settings, false, hits);
+        pool->applyHitEnvelope (left.data(), nullptr, 32, 1.0, beatsPerSample, length, heldSettings, false, hits);
         return left;
-    }();
-    EXPECT_EQ (stopped, std::vector<float> (32, 1.0f));
+    };
+    EXPECT_EQ (held (false), std::vector<float> (32, nextPass.back()));
+    EXPECT_EQ (held (false), std::vector<float> (32, nextPass.back()));
+    EXPECT_EQ (held (true), std::vector<float> (32, 1.0f));
 }
 
 TEST_F (Voices, silenceSampleStopsOnlyItsVoicesAtOnce)

@@ -1,7 +1,12 @@
 // Renders every factory preset for its length at 126 BPM, with its tail, into a folder of
 // 24-bit WAV files, so that a person can listen through the whole factory library. Each file
 // is the processor's own bounce of the preset, made right after loading it.
+//
+// With --part k/n only the presets whose index modulo n is k are rendered, so that n processes
+// share the library. Next to the files, presets.tsv (presets-k.tsv for a part) lists each one
+// with what an analysis needs to find the drop in it: the bars, the drop gap and the tempo.
 #include "processor/PluginProcessor.h"
+#include "tools/RenderParts.h"
 
 #include <juce_events/juce_events.h>
 
@@ -24,17 +29,20 @@ namespace
 
 int main (int argc, char** argv)
 {
-    if (argc != 2)
+    const auto arguments = renderArguments (argc, argv);
+
+    if (! arguments.valid)
     {
-        std::fprintf (stderr, "usage: %s <output folder>\n", argc > 0 ? argv[0] : "quenzel_render_presets");
+        std::fprintf (stderr, "usage: %s [--part k/n] <output folder>\n", argc > 0 ? argv[0] : "quenzel_render_presets");
         return 2;
     }
 
     juce::ScopedJuceInitialiser_GUI framework;
 
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[1]));
+    const auto& folder = arguments.folder;
 
-    if (! folder.createDirectory())
+    // Parts running side by side may create the folder at the same moment.
+    if (! folder.createDirectory() && ! folder.isDirectory())
     {
         std::fprintf (stderr, "cannot create the folder %s\n", folder.getFullPathName().toRawUTF8());
         return 1;
@@ -49,11 +57,16 @@ int main (int argc, char** argv)
     processor->currentBpm.store (renderBpm);
 
     const auto& presets = factoryPresets();
-    int failures = 0;
+    int written = 0, failures = 0;
+    juce::String manifest ("file\tbars\tdropGapBeats\tsampleRate\tbpm\n");
 
     for (int i = 0; i < (int) presets.size(); ++i)
     {
-        const auto target = folder.getChildFile (fileNameFor (i, presets[(size_t) i]));
+        if (! arguments.rendersItem (i))
+            continue;
+
+        const auto& preset = presets[(size_t) i];
+        const auto target = folder.getChildFile (fileNameFor (i, preset));
         processor->loadPreset (i + 1);
 
         // The bounce lands in the product's "Bounces" folder under a name of its own; it is
@@ -65,9 +78,21 @@ int main (int argc, char** argv)
             std::fprintf (stderr, "could not write %s %s\n", target.getFullPathName().toRawUTF8(),
                           processor->itemStatusText.toRawUTF8());
             ++failures;
+            continue;
         }
+
+        const auto settings = processor->snapshotParameters();
+        manifest << target.getFileName() << "\t" << settings.bars << "\t" << settings.dropGap << "\t" << renderRate
+                 << "\t" << renderBpm << "\n";
+        ++written;
     }
 
-    std::printf ("%d presets written to %s\n", (int) presets.size() - failures, folder.getFullPathName().toRawUTF8());
+    if (! folder.getChildFile (arguments.manifestName ("presets")).replaceWithText (manifest))
+    {
+        std::fprintf (stderr, "could not write the list of presets in %s\n", folder.getFullPathName().toRawUTF8());
+        ++failures;
+    }
+
+    std::printf ("%d presets written to %s\n", written, folder.getFullPathName().toRawUTF8());
     return failures == 0 ? 0 : 1;
 }

@@ -1,6 +1,8 @@
 // Writes every built-in sound, as a slot would play it, into a folder of 24-bit WAV files so
-// that a person can listen to the whole catalogue.
+// that a person can listen to the whole catalogue. With --part k/n only the sounds whose number
+// modulo n is k are written.
 #include "content/BuiltinSounds.h"
+#include "tools/RenderParts.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -40,24 +42,30 @@ namespace
 
 int main (int argc, char** argv)
 {
-    if (argc != 2)
+    const auto arguments = renderArguments (argc, argv);
+
+    if (! arguments.valid)
     {
-        std::fprintf (stderr, "usage: %s <output folder>\n", argc > 0 ? argv[0] : "quenzel_render_sounds");
+        std::fprintf (stderr, "usage: %s [--part k/n] <output folder>\n", argc > 0 ? argv[0] : "quenzel_render_sounds");
         return 2;
     }
 
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[1]));
+    const auto& folder = arguments.folder;
 
-    if (! folder.createDirectory())
+    // Parts running side by side may create the folder at the same moment.
+    if (! folder.createDirectory() && ! folder.isDirectory())
     {
         std::fprintf (stderr, "cannot create the folder %s\n", folder.getFullPathName().toRawUTF8());
         return 1;
     }
 
-    int failures = 0;
+    int written = 0, failures = 0;
 
     for (int kind = 0; kind < numBuiltinSounds; ++kind)
     {
+        if (! arguments.rendersItem (kind))
+            continue;
+
         const auto sound = renderBuiltinSound (kind, renderRate);
         const auto file = folder.getChildFile (fileNameFor (kind));
 
@@ -65,9 +73,12 @@ int main (int argc, char** argv)
         {
             std::fprintf (stderr, "could not write %s\n", file.getFullPathName().toRawUTF8());
             ++failures;
+            continue;
         }
+
+        ++written;
     }
 
-    std::printf ("%d sounds written to %s\n", numBuiltinSounds - failures, folder.getFullPathName().toRawUTF8());
+    std::printf ("%d sounds written to %s\n", written, folder.getFullPathName().toRawUTF8());
     return failures == 0 ? 0 : 1;
 }

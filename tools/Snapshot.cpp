@@ -9,6 +9,7 @@
 #include "editor/PresetBar.h"
 #include "editor/pages/CurveEditor.h"
 #include "editor/pages/DragMidiButton.h"
+#include "editor/pages/FxSetupPage.h"
 #include "editor/pages/HitGrid.h"
 #include "editor/pages/LaneBar.h"
 #include "editor/pages/LfoPage.h"
@@ -16,6 +17,7 @@
 #include "editor/pages/PointLineEditor.h"
 #include "editor/pages/RateLane.h"
 #include "editor/pages/SeqEditor.h"
+#include "editor/pages/SetupPage.h"
 #include "engine/CustomHits.h"
 #include "engine/HitLists.h"
 #include "processor/PluginProcessor.h"
@@ -23,11 +25,13 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace
@@ -262,8 +266,9 @@ namespace
         window's 334 px, once clean on a factory preset and once changed with a lock set. */
     juce::Image presetBars (TavelikAudioProcessor& processor, ui::Look& look)
     {
-        const auto savedIndex = processor.currentPresetIndex;
-        const auto savedLocks = processor.presetLocks;
+        const int savedIndex = processor.currentPresetIndex;
+        std::array<bool, TavelikAudioProcessor::numLockGroups> savedLocks {};
+        std::copy (processor.presetLocks.begin(), processor.presetLocks.end(), savedLocks.begin());
         PresetBar bar (processor);
         juce::Image image (juce::Image::ARGB, 632, 4 * 74, true);
         juce::Graphics g (image);
@@ -289,7 +294,7 @@ namespace
         }
 
         processor.currentPresetIndex = savedIndex;
-        processor.presetLocks = savedLocks;
+        std::copy (savedLocks.begin(), savedLocks.end(), processor.presetLocks.begin());
         return image;
     }
 
@@ -632,28 +637,6 @@ namespace
         return image;
     }
 
-    /** A page on the window's background at a size, after a set-up of the processor. */
-    template <typename Page>
-    juce::Image pagePicture (TavelikAudioProcessor& processor, ui::Look& look, int width, int height, const std::function<void (Page&)>& setUp)
-    {
-        juce::Component frame;
-        Page page (processor);
-        frame.setLookAndFeel (&look);
-        frame.setSize (width + 32, height + 32);
-        frame.addAndMakeVisible (page);
-        page.setBounds (16, 16, width, height);
-        setUp (page);
-
-        juce::Image image (juce::Image::ARGB, frame.getWidth(), frame.getHeight(), true);
-        {
-            juce::Graphics g (image);
-            g.fillAll (ui::currentTheme().bg);
-            frame.paintEntireComponent (g, true);
-        }
-        frame.setLookAndFeel (nullptr);
-        return image;
-    }
-
     std::function<juce::Image (TavelikAudioProcessor&, ui::Look&)> lfoPage (bool ramp, int width, int height)
     {
         return [=] (TavelikAudioProcessor& processor, ui::Look& look) {
@@ -668,11 +651,10 @@ namespace
             processor.buildRunning.store (true);
             processor.buildPosition.store (13.0);
 
-            auto image = pagePicture<LfoPage> (processor, look, width, height, [] (LfoPage& page) {
-                page.laneTiles.picked = 2;
-                page.modTiles.picked = 17;
-                page.pullLaneLfo();
-            });
+            LfoPage page (processor);
+            page.laneTiles.picked = 2;
+            page.modTiles.picked = 17;
+            auto image = snapshotOf (page, look, width, height);
             processor.buildRunning.store (false);
             processor.loadPreset (0);
             return image;
@@ -694,10 +676,59 @@ namespace
                 processor.setParameterById (card + "Sync", n != 3 ? 1.0f : 0.0f);
             }
 
-            auto image = pagePicture<ModPage> (processor, look, width, height, [] (ModPage&) {});
+            ModPage page (processor);
+            auto image = snapshotOf (page, look, width, height);
             processor.loadPreset (0);
             return image;
         };
+    }
+
+    /** The FX page at the default window's page size, with the meters at 5 dB (COMP) and
+        0.5 dB (LIMIT). */
+    juce::Image fxPage (TavelikAudioProcessor& processor, ui::Look& look)
+    {
+        // The Colour box opens on the processor's theme: the one of the picture.
+        const int savedTheme = processor.themeIndex.exchange (ui::currentThemeIndex());
+        FxSetupPage page (processor);
+        processor.themeIndex = savedTheme;
+        page.compMeterDb = 5.0f;
+        page.limitMeterDb = 0.5f;
+        return snapshotOf (page, look, 1248, 716);
+    }
+
+    /** The FX page's DYNAMICS panel three times, both meters at 0.5, 5 and 9 dB: green, the
+        accent (red on LIMIT from 3 dB) and red (COMP from 8 dB). */
+    juce::Image fxMeters (TavelikAudioProcessor& processor, ui::Look& look)
+    {
+        FxSetupPage page (processor);
+        page.setLookAndFeel (&look);
+        page.setSize (1248, 716);
+        const auto panel = page.panels[FxSetupPage::dynamicsPanel];
+        const float levels[] = { 0.5f, 5.0f, 9.0f };
+
+        juce::Image image (juce::Image::ARGB, panel.getWidth() + 112, 3 * (panel.getHeight() + 16) + 16, true);
+        juce::Graphics g (image);
+        g.fillAll (ui::currentTheme().bg);
+
+        for (int i = 0; i < 3; ++i)
+        {
+            page.compMeterDb = page.limitMeterDb = levels[i];
+            const auto y = 16 + i * (panel.getHeight() + 16);
+            g.drawImageAt (page.createComponentSnapshot (panel, true, 1.0f), 96, y);
+            g.setColour (ui::currentTheme().dimText);
+            g.setFont (ui::bodyFont (14.0f, juce::Font::bold));
+            g.drawText (juce::String (levels[i], 1) + " dB", 16, y, 72, 24, juce::Justification::centredLeft);
+        }
+
+        page.setLookAndFeel (nullptr);
+        return image;
+    }
+
+    /** The SETUP page at the default window's page size. */
+    juce::Image setupPage (TavelikAudioProcessor& processor, ui::Look& look)
+    {
+        SetupPage page (processor);
+        return snapshotOf (page, look, 1248, 716);
     }
 
     struct Picture
@@ -744,6 +775,9 @@ namespace
             { "mod-page-minus", modPage (-1.0f, 1248, 560) },
             { "mod-page-zero", modPage (0.0f, 1248, 560) },
             { "mod-page-plus", modPage (1.0f, 1248, 560) },
+            { "fx", fxPage },
+            { "fx-meters", fxMeters },
+            { "setup", setupPage },
         };
         return table;
     }

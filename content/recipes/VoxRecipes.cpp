@@ -35,6 +35,10 @@ namespace
 
     constexpr Formants vowelBandwidths { 90.0, 110.0, 160.0 };
 
+    // A nasal onset ("n") lasts 60 ms, then glides into the vowel.
+    constexpr double nasalOnsetEnd = 0.06;
+    constexpr double nasalReleaseTime = 0.02;
+
     /** The glottal phase in cycles, wrapped into 0..1. */
     void advanceGlottalPhase (double& phase, double increment)
     {
@@ -280,7 +284,10 @@ void recipes::renderVox (int kind, tvx::SampleData& sound, juce::Random& random)
             if (T < 0.0)
                 continue;
 
-            const auto nasalOnset = p.onset == 2 && T < 0.06;
+            // The nasal onset hands over to the vowel over 20 ms: its halved level and its
+            // formants switching in one sample at 60 ms would click in every hit of the sound.
+            const auto nasal = p.onset == 2 && T < nasalOnsetEnd + nasalReleaseTime;
+            const auto vowelShare = clamp01 ((T - nasalOnsetEnd) / nasalReleaseTime);
 
             if (i % coefficientInterval == 0)
             {
@@ -293,10 +300,11 @@ void recipes::renderVox (int kind, tvx::SampleData& sound, juce::Random& random)
 
                 centres[3] = 3500.0 * formantScale;
 
-                if (nasalOnset)
+                if (nasal)
                 {
-                    centres[0] = 250.0;
-                    centres[1] = 1100.0 + 800.0 * T / 0.06;
+                    const auto f2 = 1100.0 + 800.0 * std::min (T, nasalOnsetEnd) / nasalOnsetEnd;
+                    centres[0] = 250.0 + (centres[0] - 250.0) * vowelShare;
+                    centres[1] = f2 + (centres[1] - f2) * vowelShare;
                 }
 
                 for (std::size_t k = 0; k < formants.size(); ++k)
@@ -332,8 +340,8 @@ void recipes::renderVox (int kind, tvx::SampleData& sound, juce::Random& random)
                        + 0.35 * synthkit::resonatorStep (formants[2], source)
                        + 0.12 * synthkit::resonatorStep (formants[3], source);
 
-            if (nasalOnset)
-                mix *= 0.5;
+            if (nasal)
+                mix *= 0.5 + 0.5 * vowelShare;
 
             const auto remaining = voiceLength - T;
             auto envelope = juce::jmin (1.0, T / juce::jmax (p.attack, 0.004))

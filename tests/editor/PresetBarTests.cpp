@@ -423,7 +423,8 @@ TEST_F (PresetBarFixture, theLockMenuReopensAfterEachChoice)
     EXPECT_FALSE (highlighted ("LOCK"));
     ASSERT_EQ (popups.menus.size(), 3u);
 
-    processor->presetLocks.fill (true);
+    for (auto& lock : processor->presetLocks)
+        lock = true;
     popups.menus[2].choose (PresetBar::unlockAllItem);
     EXPECT_TRUE (std::none_of (processor->presetLocks.begin(), processor->presetLocks.end(), [] (bool b) { return b; }));
     ASSERT_EQ (popups.menus.size(), 4u);

@@ -1,5 +1,7 @@
 #include "FuzzTarget.h"
 
+#include "support/FakePlayHead.h"
+
 #include "engine/ChopPatterns.h"
 #include "engine/NotePatterns.h"
 
@@ -23,21 +25,6 @@ namespace fuzzing
             return processor;
         }
 
-        /** A transport that plays on from wherever the last render left it. */
-        struct RunningHead final : juce::AudioPlayHead
-        {
-            juce::Optional<PositionInfo> getPosition() const override
-            {
-                PositionInfo info;
-                info.setBpm (126.0);
-                info.setIsPlaying (playing);
-                info.setPpqPosition (ppq);
-                return info;
-            }
-
-            double ppq = 0.0;
-            bool playing = true;
-        };
     }
 
     const KnownFault* Target::findKnownFault (const std::string& kind) const
@@ -106,7 +93,11 @@ namespace fuzzing
 
     std::string checkRenders (TavelikAudioProcessor& processor, int numBlocks)
     {
-        RunningHead head;
+        // A transport that plays from the song's start and reports where it stopped.
+        testing_support::FakePlayHead head;
+        head.bpm = 126.0;
+        head.playing = true;
+        head.positionWhileStopped = true;
         processor.setPlayHead (&head);
 
         const auto channels = std::max ({ 2, processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels() });

@@ -10,6 +10,7 @@
 // that the replacement never reaches the other suites.
 
 #include "CountingAllocator.h"
+#include "support/FakePlayHead.h"
 #include "support/TestSupport.h"
 
 #include <algorithm>
@@ -229,36 +230,16 @@ namespace
     }
 
     //==============================================================================
-    /** A host transport driven by the run's script. */
-    struct ScriptedPlayHead final : juce::AudioPlayHead
+    /** A host transport driven by the run's script, which also reports the song position
+        while stopped, as most hosts do. */
+    testing_support::FakePlayHead scriptedPlayHead()
     {
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            if (! hasPosition)
-                return {};
-
-            PositionInfo info;
-            info.setBpm (hostTempo);
-            info.setTimeSignature (TimeSignature { 4, 4 });
-            info.setIsPlaying (playing);
-            info.setIsLooping (looping);
-
-            if (looping)
-                info.setLoopPoints (LoopPoints { loopStart, loopEnd });
-
-            info.setPpqPosition (ppq);
-            info.setTimeInSamples (samplePosition);
-            info.setPpqPositionOfLastBarStart (std::floor (ppq / 4.0) * 4.0);
-            return info;
-        }
-
-        bool hasPosition = true;
-        bool playing = true;
-        bool looping = false;
-        double ppq = 0.0;
-        double loopStart = 0.0, loopEnd = 0.0;
-        juce::int64 samplePosition = 0;
-    };
+        testing_support::FakePlayHead head;
+        head.bpm = hostTempo;
+        head.playing = true;
+        head.positionWhileStopped = true;
+        return head;
+    }
 
     struct RunSpec
     {
@@ -545,7 +526,7 @@ namespace
         TavelikAudioProcessor& processor;
         const RunSpec spec;
         const bool feedsInput;
-        ScriptedPlayHead playHead;
+        testing_support::FakePlayHead playHead = scriptedPlayHead();
         juce::Random random;
         juce::AudioBuffer<float> storage;
         juce::MidiBuffer midi;

@@ -1,9 +1,13 @@
 // Test entry point: points HOME at a temporary folder before anything reads it, starts the
 // framework once for the whole run, and turns the framework's assertion and leak reports
-// into failures, since both otherwise leave the exit code at 0.
+// into failures, since both otherwise leave the exit code at 0. The engine's tests link the
+// engine library alone and need no message loop: there the framework is not started.
 
-#include <juce_events/juce_events.h>
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_core/juce_core.h>
+
+#if JUCE_MODULE_AVAILABLE_juce_gui_basics
+    #include <juce_gui_basics/juce_gui_basics.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -68,7 +72,9 @@ int main (int argc, char** argv)
 
     int result = 0;
     {
+#if JUCE_MODULE_AVAILABLE_juce_gui_basics
         juce::ScopedJuceInitialiser_GUI framework;
+#endif
         logger->runningTests = true;
         result = RUN_ALL_TESTS();
         logger->runningTests = false;

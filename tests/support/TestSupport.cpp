@@ -27,6 +27,15 @@ namespace testing_support
         return tables;
     }
 
+    std::shared_ptr<tvx::SampleData> steadyTone (double sampleRate, double seconds, float level)
+    {
+        auto tone = std::make_shared<tvx::SampleData>();
+        tone->sampleRate = sampleRate;
+        tone->buffer.setSize (1, (int) (sampleRate * seconds));
+        juce::FloatVectorOperations::fill (tone->buffer.getWritePointer (0), level, tone->buffer.getNumSamples());
+        return tone;
+    }
+
     void setNeutralLanes (TavelikAudioProcessor& processor)
     {
         const auto tables = neutralLaneTables();
@@ -48,6 +57,11 @@ namespace testing_support
 
 namespace testing_support
 {
+    bool updatingGoldenValues()
+    {
+        return std::getenv ("QUENZEL_UPDATE_GOLDEN") != nullptr;
+    }
+
     juce::String firstStateDifference (const juce::String& a, const juce::String& b)
     {
         if (a == b)

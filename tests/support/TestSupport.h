@@ -21,6 +21,10 @@ namespace testing_support
         parameters and voices and not the sweeps of whatever preset the processor started with. */
     void setNeutralLanes (TavelikAudioProcessor& processor);
 
+    /** A mono sample that holds one level for the given seconds: a voice that shows each gain
+        applied after it as the level of the output. */
+    std::shared_ptr<tvx::SampleData> steadyTone (double sampleRate, double seconds, float level);
+
     /** A 220 Hz sine at half scale in every channel, its phase continued from firstSample: a
         track for the effect's input, one block after another. */
     void fillWithTone (juce::AudioBuffer<float>& buffer, juce::int64 firstSample, double sampleRate);
@@ -28,6 +32,11 @@ namespace testing_support
 
 namespace testing_support
 {
+    /** Whether this run regenerates the golden values instead of checking them: with the
+        environment variable QUENZEL_UPDATE_GOLDEN set, each golden test prints its new table
+        for pasting into the test, and a reviewer reads the diff. */
+    bool updatingGoldenValues();
+
     /** Where two stored state texts differ first ("" when they are the same), so that a
         failing comparison names an attribute instead of printing two 100 kB texts. */
     juce::String firstStateDifference (const juce::String& a, const juce::String& b);

@@ -6,6 +6,7 @@
 
 #include "content/BuiltinSounds.h"
 #include "support/TestSupport.h"
+#include "support/ThreadHarness.h"
 
 #include <algorithm>
 #include <array>
@@ -27,7 +28,6 @@ namespace
     {
         static constexpr auto runTime = std::chrono::seconds (2);
         static constexpr int minimumSweeps = 3;
-        static constexpr int maxBlocks = 400000;
     };
 
     struct HostSetup
@@ -35,70 +35,23 @@ namespace
         static constexpr double sampleRate = 48000.0;
         static constexpr int blockSize = 128;
         static constexpr double bpm = 126.0;
+        static constexpr int jumpBackEvery = 700;
     };
 
-    /** A transport that plays and now and then jumps; only the audio thread reads and moves it. */
-    struct PlayingHead final : juce::AudioPlayHead
+    /** Notes, controllers and a trigger signal on the input. */
+    void playNotesAndClicks (int b, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
     {
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            PositionInfo info;
-            info.setBpm (HostSetup::bpm);
-            info.setIsPlaying (true);
-            info.setPpqPosition (ppq);
-            return info;
-        }
+        if (b % 40 < 2)
+            for (int i = 0; i < HostSetup::blockSize; i += 16)
+                buffer.setSample (0, i, 0.9f);
 
-        double ppq = 0.0;
-    };
+        if (b % 16 == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 48 + b % 24, 0.8f), b % HostSetup::blockSize);
+        else if (b % 16 == 8)
+            midi.addEvent (juce::MidiMessage::noteOff (1, 48 + (b - 8) % 24), 0);
 
-    struct AudioTally
-    {
-        int blocks = 0;
-        bool finite = true;
-    };
-
-    /** The host's audio thread: blocks with notes, controllers and a trigger signal on the input. */
-    void renderBlocks (TavelikAudioProcessor& processor, const std::atomic<bool>& stop, AudioTally& tally)
-    {
-        PlayingHead head;
-        processor.setPlayHead (&head);
-
-        juce::AudioBuffer<float> buffer (2, HostSetup::blockSize);
-        juce::MidiBuffer midi;
-        midi.ensureSize (256);
-
-        const auto beatsPerBlock = HostSetup::blockSize * HostSetup::bpm / 60.0 / HostSetup::sampleRate;
-
-        while (! stop.load() && tally.blocks < RunLimits::maxBlocks)
-        {
-            const auto b = tally.blocks;
-            buffer.clear();
-            midi.clear();
-
-            if (b % 40 < 2)
-                for (int i = 0; i < HostSetup::blockSize; i += 16)
-                    buffer.setSample (0, i, 0.9f);
-
-            if (b % 16 == 0)
-                midi.addEvent (juce::MidiMessage::noteOn (1, 48 + b % 24, 0.8f), b % HostSetup::blockSize);
-            else if (b % 16 == 8)
-                midi.addEvent (juce::MidiMessage::noteOff (1, 48 + (b - 8) % 24), 0);
-
-            if (b % 5 == 0)
-                midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, b % 128), 3);
-
-            processor.processBlock (buffer, midi);
-
-            for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-                for (int i = 0; i < buffer.getNumSamples(); ++i)
-                    tally.finite = tally.finite && std::isfinite (buffer.getSample (channel, i));
-
-            head.ppq = b % 700 == 699 ? 3.0 : head.ppq + beatsPerBlock;
-            ++tally.blocks;
-        }
-
-        processor.setPlayHead (nullptr);
+        if (b % 5 == 0)
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, b % 128), 3);
     }
 
     struct AutomationTally
@@ -145,47 +98,6 @@ namespace
         }
     }
 
-    std::shared_ptr<tvx::CustomPattern> makeCustomPattern (int round)
-    {
-        auto custom = std::make_shared<tvx::CustomPattern>();
-        custom->pattern = round % 25;
-        custom->bars = 1 << (round % 4);
-
-        for (int i = 0; i < custom->bars * 8; ++i)
-        {
-            HitEvent hit;
-            hit.beat = i * 0.5;
-            hit.length = 0.25;
-            hit.velocity = 0.5f + 0.05f * (float) (i % 10);
-            custom->hits.push_back (hit);
-        }
-
-        return custom;
-    }
-
-    std::shared_ptr<tvx::ChopPattern> makeChopPattern (int round)
-    {
-        auto chops = std::make_shared<tvx::ChopPattern>();
-        chops->steps.resize ((size_t) (16 << (round % 3)));
-
-        for (size_t i = 0; i < chops->steps.size(); ++i)
-            for (int row = 0; row < EngineSettings::numChopRows; ++row)
-                chops->steps[i].actions[row] = (int) ((i + (size_t) row + (size_t) round) % 4);
-
-        return chops;
-    }
-
-    std::shared_ptr<tvx::NotePattern> makeNotePattern (int round)
-    {
-        auto notes = std::make_shared<tvx::NotePattern>();
-        notes->bars = 1 + round % 2;
-
-        for (int i = 0; i < notes->bars * 4; ++i)
-            notes->notes.push_back ({ i * 1.0, 0.75, (i * 7 + round) % 49 - 24 });
-
-        return notes;
-    }
-
     /** The message thread's part: patterns and samples handed over while the others run. */
     int publish (TavelikAudioProcessor& processor, const std::atomic<bool>& stop,
                  const std::vector<std::shared_ptr<tvx::SampleData>>& sounds)
@@ -194,9 +106,10 @@ namespace
 
         while (! stop.load())
         {
-            processor.publishCustomPattern (rounds % 4 == 3 ? nullptr : makeCustomPattern (rounds));
-            processor.publishChopPattern (rounds % 5 == 4 ? nullptr : makeChopPattern (rounds));
-            processor.publishNotePattern (makeNotePattern (rounds));
+            const int bars = 1 << (rounds % 4);
+            processor.publishCustomPattern (rounds % 4 == 3 ? nullptr : testing_support::customPatternForRound (rounds % 25, bars, rounds));
+            processor.publishChopPattern (rounds % 5 == 4 ? nullptr : testing_support::chopPatternForRound (bars, rounds));
+            processor.publishNotePattern (testing_support::notePatternForRound (rounds));
 
             const auto slot = rounds % TavelikAudioProcessor::numSlots;
             const auto& sound = sounds[(size_t) rounds % sounds.size()];
@@ -213,8 +126,6 @@ TEST (AutomationThreads, automationWhileBlocksRenderAndObjectsArePublishedStaysR
 {
     auto processor = makeProcessor();
     processor->enableAllBuses();
-    processor->setRateAndBufferSizeDetails (HostSetup::sampleRate, HostSetup::blockSize);
-    processor->prepareToPlay (HostSetup::sampleRate, HostSetup::blockSize);
 
     // Rendered before the run: a built-in sound takes far longer to make than a publish.
     std::vector<std::shared_ptr<tvx::SampleData>> sounds;
@@ -225,11 +136,12 @@ TEST (AutomationThreads, automationWhileBlocksRenderAndObjectsArePublishedStaysR
     ASSERT_TRUE (std::none_of (sounds.begin(), sounds.end(), [] (const auto& s) { return s == nullptr; }));
 
     std::atomic<bool> stop { false };
-    AudioTally audioTally;
     AutomationTally automationTally;
     int publishRounds = 0;
 
-    std::thread audio ([&] { renderBlocks (*processor, stop, audioTally); });
+    testing_support::HostAudioThread audio (*processor,
+                                            { HostSetup::sampleRate, HostSetup::blockSize, HostSetup::bpm, HostSetup::jumpBackEvery },
+                                            playNotesAndClicks);
     std::thread automation ([&] { automate (*processor, stop, automationTally); });
     std::thread messages ([&] { publishRounds = publish (*processor, stop, sounds); });
 
@@ -247,9 +159,9 @@ TEST (AutomationThreads, automationWhileBlocksRenderAndObjectsArePublishedStaysR
     }
 
     stop.store (true);
-    audio.join();
     automation.join();
     messages.join();
+    const auto audioTally = audio.finish();
 
     std::printf ("%d blocks, %d automation sweeps over %d parameters, %d publish rounds\n", audioTally.blocks,
                  automationTally.sweeps, processor->getParameters().size(), publishRounds);
@@ -261,6 +173,4 @@ TEST (AutomationThreads, automationWhileBlocksRenderAndObjectsArePublishedStaysR
     EXPECT_EQ (processor->getParameters().size(), numParameters);
     EXPECT_TRUE (std::all_of (automationTally.setToZero.begin(), automationTally.setToZero.end(), [] (bool b) { return b; }));
     EXPECT_TRUE (std::all_of (automationTally.setToOne.begin(), automationTally.setToOne.end(), [] (bool b) { return b; }));
-
-    processor->releaseResources();
 }

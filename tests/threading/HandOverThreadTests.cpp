@@ -6,15 +6,14 @@
 #include "content/BuiltinSounds.h"
 #include "processor/ChoiceLists.h"
 #include "support/TestSupport.h"
+#include "support/ThreadHarness.h"
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
-#include <thread>
 
 using testing_support::makeProcessor;
 
@@ -26,7 +25,6 @@ namespace
     {
         static constexpr auto publishTime = std::chrono::seconds (2);
         static constexpr int maxPublishRounds = 20000;
-        static constexpr int maxBlocks = 400000;
         static constexpr int roundsPerBuiltinLoad = 32;
     };
 
@@ -38,137 +36,16 @@ namespace
         static constexpr int noteEveryBlocks = 24;
     };
 
-    /** A transport that plays from the song's start; only the audio thread reads and moves it. */
-    struct PlayingHead final : juce::AudioPlayHead
+    /** A note now and then, so that MIDI voices start and stop while patterns change. */
+    void playNotes (int block, juce::AudioBuffer<float>&, juce::MidiBuffer& midi)
     {
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            PositionInfo info;
-            info.setBpm (HostSetup::bpm);
-            info.setIsPlaying (true);
-            info.setPpqPosition (ppq);
-            return info;
-        }
+        const int phase = block % HostSetup::noteEveryBlocks;
+        const int note = 48 + (block / HostSetup::noteEveryBlocks) % 24;
 
-        double ppq = 0.0;
-    };
-
-    /** What the audio thread saw, read by the test only after that thread has ended. */
-    struct BlockTally
-    {
-        int blocks = 0;
-        int rendered = 0;
-        int audible = 0;
-        bool finite = true;
-    };
-
-    /** The host's side: renders blocks until told to stop, with a note now and then. */
-    void renderBlocks (TavelikAudioProcessor& processor, PlayingHead& head, const std::atomic<bool>& stop,
-                       BlockTally& tally)
-    {
-        juce::AudioBuffer<float> buffer (2, HostSetup::blockSize);
-        juce::MidiBuffer midi;
-        midi.ensureSize (256);
-
-        const auto beatsPerBlock = HostSetup::blockSize * HostSetup::bpm / 60.0 / HostSetup::sampleRate;
-        const auto programChange = juce::MidiMessage::programChange (1, 0);
-
-        while (! stop.load() && tally.blocks < RunLimits::maxBlocks)
-        {
-            buffer.clear();
-            midi.clear();
-
-            // A program change cuts nothing, and only a block that found the lock busy leaves
-            // it in the buffer: that tells rendered blocks from busy ones.
-            midi.addEvent (programChange, 0);
-
-            const int phase = tally.blocks % HostSetup::noteEveryBlocks;
-            const int note = 48 + (tally.blocks / HostSetup::noteEveryBlocks) % 24;
-
-            if (phase == 0)
-                midi.addEvent (juce::MidiMessage::noteOn (1, note, 0.9f), HostSetup::blockSize / 3);
-            else if (phase == HostSetup::noteEveryBlocks / 2)
-                midi.addEvent (juce::MidiMessage::noteOff (1, note), HostSetup::blockSize / 2);
-
-            processor.processBlock (buffer, midi);
-
-            if (midi.isEmpty())
-                ++tally.rendered;
-
-            float peak = 0.0f;
-
-            for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-            {
-                for (int i = 0; i < buffer.getNumSamples(); ++i)
-                {
-                    const auto v = buffer.getSample (channel, i);
-                    tally.finite = tally.finite && std::isfinite (v);
-                    peak = std::max (peak, std::abs (v));
-                }
-            }
-
-            if (peak > 0.0f)
-                ++tally.audible;
-
-            head.ppq += beatsPerBlock;
-            ++tally.blocks;
-        }
-    }
-
-    std::shared_ptr<tvx::CustomPattern> makeCustomPattern (int pattern, int bars, int round)
-    {
-        auto custom = std::make_shared<tvx::CustomPattern>();
-        custom->pattern = pattern;
-        custom->bars = bars;
-
-        const int sixteenths = bars * 16;
-        const double step = 0.25;
-
-        for (int i = 0; i < sixteenths; ++i)
-        {
-            if ((i + round) % 3 == 2)
-                continue;
-
-            HitEvent hit;
-            hit.beat = i * step;
-            hit.length = step;
-            hit.velocity = 0.4f + 0.6f * (float) ((i * 7 + round) % 10) / 10.0f;
-            hit.hasSemitone = i % 5 == 0;
-            hit.semitone = (float) ((i + round) % 13 - 6);
-            custom->hits.push_back (hit);
-        }
-
-        return custom;
-    }
-
-    std::shared_ptr<tvx::ChopPattern> makeChopPattern (int bars, int round)
-    {
-        const int numActions = chopStepActionNames().size();
-        auto chops = std::make_shared<tvx::ChopPattern>();
-        chops->steps.resize ((size_t) bars * 16);
-
-        for (size_t i = 0; i < chops->steps.size(); ++i)
-        {
-            auto& step = chops->steps[i];
-
-            for (int row = 0; row < EngineSettings::numChopRows; ++row)
-                step.actions[row] = (int) ((i * 3 + (size_t) (row + round)) % (size_t) numActions);
-
-            step.threshold = (float) ((i + (size_t) round) % 4) / 4.0f;
-        }
-
-        return chops;
-    }
-
-    std::shared_ptr<tvx::NotePattern> makeNotePattern (int round)
-    {
-        auto notes = std::make_shared<tvx::NotePattern>();
-        notes->bars = 1 + round % 2;
-
-        for (int i = 0; i < notes->bars * 8; ++i)
-            notes->notes.push_back ({ i * 0.5, 0.5, (i * 5 + round) % 25 - 12 });
-
-        return notes;
+        if (phase == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, note, 0.9f), HostSetup::blockSize / 3);
+        else if (phase == HostSetup::noteEveryBlocks / 2)
+            midi.addEvent (juce::MidiMessage::noteOff (1, note), HostSetup::blockSize / 2);
     }
 
     /** Parameters the message thread moves while blocks render: each round sets the next value. */
@@ -190,11 +67,6 @@ namespace
 TEST (HandOverThreads, publishingWhileBlocksRenderStaysRaceFree)
 {
     auto processor = makeProcessor();
-    PlayingHead head;
-
-    processor->setPlayHead (&head);
-    processor->setRateAndBufferSizeDetails (HostSetup::sampleRate, HostSetup::blockSize);
-    processor->prepareToPlay (HostSetup::sampleRate, HostSetup::blockSize);
 
     const int straightSixteenths = patternNames().indexOf ("Straight 1/16");
     ASSERT_GE (straightSixteenths, 0);
@@ -202,9 +74,8 @@ TEST (HandOverThreads, publishingWhileBlocksRenderStaysRaceFree)
     processor->loadBuiltinSample (0, 0);
     ASSERT_NE (processor->slotSamples[0], nullptr);
 
-    std::atomic<bool> stop { false };
-    BlockTally tally;
-    std::thread audio ([&] { renderBlocks (*processor, head, stop, tally); });
+    testing_support::HostAudioThread audio (*processor, { HostSetup::sampleRate, HostSetup::blockSize, HostSetup::bpm },
+                                            playNotes);
 
     auto editorLanes = std::make_unique<LaneTables>();
     bool editorReadsAgree = true;
@@ -216,10 +87,10 @@ TEST (HandOverThreads, publishingWhileBlocksRenderStaysRaceFree)
         const auto settings = processor->snapshotParameters();
 
         // Custom hits made for the pattern and length that play, so the engine renders them.
-        processor->publishCustomPattern (rounds % 4 == 3 ? nullptr
-                                                         : makeCustomPattern (settings.pattern, settings.bars, rounds));
-        processor->publishChopPattern (rounds % 5 == 4 ? nullptr : makeChopPattern (settings.bars, rounds));
-        processor->publishNotePattern (makeNotePattern (rounds));
+        processor->publishCustomPattern (
+            rounds % 4 == 3 ? nullptr : testing_support::customPatternForRound (settings.pattern, settings.bars, rounds));
+        processor->publishChopPattern (rounds % 5 == 4 ? nullptr : testing_support::chopPatternForRound (settings.bars, rounds));
+        processor->publishNotePattern (testing_support::notePatternForRound (rounds));
 
         // Rendering a built-in sound takes far longer than a publish, so most rounds hand over
         // samples already made: slot 0's sound copied up, as removing a layer moves them.
@@ -245,8 +116,7 @@ TEST (HandOverThreads, publishingWhileBlocksRenderStaysRaceFree)
         ++rounds;
     }
 
-    stop.store (true);
-    audio.join();
+    const auto tally = audio.finish();
 
     // How much the two threads overlapped, for judging a run from its log.
     std::printf ("%d publish rounds, %d blocks: %d rendered, %d busy, %d audible\n", rounds, tally.blocks,
@@ -268,7 +138,4 @@ TEST (HandOverThreads, publishingWhileBlocksRenderStaysRaceFree)
         for (int slot = 0; slot < TavelikAudioProcessor::numSlots; ++slot)
             EXPECT_EQ (engine->getSample (slot), processor->slotSamples[(size_t) slot].get()) << slot;
     }
-
-    processor->releaseResources();
-    processor->setPlayHead (nullptr);
 }
