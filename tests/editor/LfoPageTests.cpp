@@ -109,6 +109,17 @@ TEST (LfoPage, fromToWidensTheKnobBlockAndNarrowsItsKnobs)
     click (p.rampButton);
     EXPECT_FALSE (p.toKnob.isVisible());
     EXPECT_EQ (p.rateKnob.getWidth(), 75);
+
+    // However small the page, nothing gets a negative size.
+    for (const auto size : { juce::Point<int> (0, 0), juce::Point<int> (60, 30), juce::Point<int> (300, 90) })
+    {
+        p.setSize (size.x, size.y);
+
+        for (auto* child : p.getChildren())
+            EXPECT_TRUE (child->getWidth() >= 0 && child->getHeight() >= 0) << size.x << " x " << size.y;
+
+        editor_testing::paintImage (std::max (1, size.x), std::max (1, size.y), [&p] (juce::Graphics& g) { p.paintEntireComponent (g, false); });
+    }
 }
 
 TEST (LfoPage, curveKnobText)
