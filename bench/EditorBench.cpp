@@ -2,15 +2,18 @@
 #include "editor/Look.h"
 #include "editor/Platform.h"
 #include "editor/PresetBar.h"
+#include "editor/pages/ChopBigWindow.h"
 #include "editor/pages/CurveEditor.h"
 #include "editor/pages/DragMidiButton.h"
 #include "editor/pages/FxSetupPage.h"
+#include "editor/pages/GateRoll.h"
 #include "editor/pages/HitGrid.h"
 #include "editor/pages/LfoWidgets.h"
 #include "editor/pages/PointLineEditor.h"
 #include "editor/pages/RateLane.h"
 #include "editor/pages/SeqEditor.h"
 #include "editor/pages/SetupPage.h"
+#include "editor/pages/SidechainPage.h"
 #include "engine/ChopPatterns.h"
 #include "engine/HitLists.h"
 #include "processor/PluginProcessor.h"
@@ -615,6 +618,152 @@ namespace
     }
 }
 
+namespace
+{
+    /** The SIDECHAIN page at the default window's size, on a multiband classic shape. */
+    struct SidechainFixture
+    {
+        SidechainFixture()
+        {
+            page.setLookAndFeel (&look);
+            processor->applySidechainPreset (11);
+            processor->setParameterById ("scMulti", 1.0f);
+            page.setSize (1248, 716);
+            page.refreshSidechainPage();
+        }
+
+        ~SidechainFixture() { page.setLookAndFeel (nullptr); }
+
+        ScopedTemporaryHome home;
+        ui::Look look;
+        std::unique_ptr<TavelikAudioProcessor> processor = std::make_unique<TavelikAudioProcessor>();
+        SidechainPage page { *processor };
+    };
+
+    // Opening the SHAPES picker repaints the whole page: the list with its classic pictures,
+    // the curve, the 28 picker tiles and every control.
+    void paintSidechainPageWithPicker (benchmark::State& state)
+    {
+        SidechainFixture fixture;
+        fixture.page.editor.shapesOpen = true;
+        juce::Image image (juce::Image::ARGB, 1248, 716, true);
+
+        for (auto _ : state)
+        {
+            juce::Graphics g (image);
+            fixture.page.paintEntireComponent (g, true);
+        }
+    }
+
+    // While the build runs the window repaints the shape editor on every 33 ms tick for its
+    // playhead; with the POINTS tool the points are fitted to the band on each paint.
+    void paintShapeEditorWhilePlaying (benchmark::State& state)
+    {
+        SidechainFixture fixture;
+        auto& editor = fixture.page.editor;
+        fixture.processor->buildRunning.store (true);
+        juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+        double beat = 0.0;
+
+        for (auto _ : state)
+        {
+            beat += 0.07;
+            fixture.processor->hostBeat.store (beat);
+            juce::Graphics g (image);
+            editor.paintEntireComponent (g, true);
+        }
+
+        fixture.processor->buildRunning.store (false);
+    }
+
+    /** 32 bars with a hit every eighth, 1,024 in all, each with a gate of its own. */
+    void fillThirtyTwoBarsOfHits (TavelikAudioProcessor& processor)
+    {
+        processor.setParameterById ("length", 5.0f);
+        std::vector<HitEvent> hits;
+
+        for (int i = 0; i < 1024; ++i)
+            hits.push_back ({ i * 0.125, 0.0, 1.0f, 0.1, 0.0f, false });
+
+        processor.setCustomHits (hits);
+        processor.buildRunning.store (true);
+        processor.buildPosition.store (70.3);
+    }
+
+    // The gate roll repaints while the song plays; zoomed in eight times over a 1,440 px
+    // viewport, the roll is 11,520 px wide and the paint sees only what the viewport shows.
+    void paintGateRollZoomed (benchmark::State& state)
+    {
+        TavelikAudioProcessor processor;
+        fillThirtyTwoBarsOfHits (processor);
+
+        ui::Look look;
+        GateRoll roll (processor);
+        roll.setGrid (1.0 / 32.0);
+        roll.setLookAndFeel (&look);
+        roll.setSize (1440 * 8, 260);
+        juce::Image image (juce::Image::ARGB, 1440, 260, true);
+
+        for (auto _ : state)
+        {
+            juce::Graphics g (image);
+            g.setOrigin ({ -1440 * 4, 0 }); // the middle of the build
+            roll.paint (g);
+        }
+
+        roll.setLookAndFeel (nullptr);
+        state.counters["hits"] = (double) processor.currentHits().size();
+    }
+
+    // Every drag event of a hit copies the hits of the press, sorts them and publishes them.
+    void moveHitOnTheGateRoll (benchmark::State& state)
+    {
+        TavelikAudioProcessor processor;
+        fillThirtyTwoBarsOfHits (processor);
+
+        GateRoll roll (processor);
+        roll.setSize (1440 * 8, 260);
+        const juce::Point<float> grab { roll.xOfBeat (64.0) + 2.0f, 100.0f };
+        roll.mouseDown (editor_testing::mouseEvent (roll, grab, editor_testing::leftButton, grab));
+        bool away = true;
+
+        // Off the grid (Ctrl), so that the hit lands between two others and none is dropped.
+        for (auto _ : state)
+        {
+            const auto to = away ? grab + juce::Point<float> (roll.xOfBeat (3.0625), 0.0f) : grab;
+            roll.mouseDrag (editor_testing::mouseEvent (roll, to, editor_testing::leftWithCommand, grab));
+            away = ! away;
+        }
+
+        state.counters["moving"] = roll.currentGesture() == GateRoll::moveHit ? 1.0 : 0.0;
+        roll.mouseUp (editor_testing::mouseEvent (roll, grab, editor_testing::leftButton, grab));
+        state.counters["hits"] = (double) processor.currentHits().size();
+    }
+
+    // What opening the big editor costs before it shows: the view with both rolls built,
+    // laid out and painted once.
+    void openBigEditorView (benchmark::State& state)
+    {
+        TavelikAudioProcessor processor;
+        fillThirtyTwoBarsOfHits (processor);
+        fillMelody (processor);
+        ui::Look look;
+        juce::Image image (juce::Image::ARGB, 1440, 840, true);
+
+        for (auto _ : state)
+        {
+            ChopBigView view (processor);
+            view.setLookAndFeel (&look);
+            view.setSize (1440, 840);
+            {
+                juce::Graphics g (image);
+                view.paintEntireComponent (g, false);
+            }
+            view.setLookAndFeel (nullptr);
+        }
+    }
+}
+
 BENCHMARK (paintKnobWithLiveOverlay)->Unit (benchmark::kMicrosecond);
 BENCHMARK (paintPointLineEditor)->Unit (benchmark::kMicrosecond);
 BENCHMARK (paintEnergyAnimation)->Unit (benchmark::kMicrosecond);
@@ -636,3 +785,8 @@ BENCHMARK (paintLfoTilesRow)->Unit (benchmark::kMicrosecond);
 BENCHMARK (paintFxPage)->Unit (benchmark::kMillisecond);
 BENCHMARK (paintSetupPage)->Unit (benchmark::kMillisecond);
 BENCHMARK (repaintFxMeterStrip)->Unit (benchmark::kMicrosecond);
+BENCHMARK (paintSidechainPageWithPicker)->Unit (benchmark::kMillisecond);
+BENCHMARK (paintShapeEditorWhilePlaying)->Unit (benchmark::kMicrosecond);
+BENCHMARK (paintGateRollZoomed)->Unit (benchmark::kMicrosecond);
+BENCHMARK (moveHitOnTheGateRoll)->Unit (benchmark::kMicrosecond);
+BENCHMARK (openBigEditorView)->Unit (benchmark::kMillisecond);

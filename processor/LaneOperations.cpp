@@ -307,6 +307,15 @@ void TavelikAudioProcessor::transformShaperBand (int band, int transform)
     lanesChangeCount.fetch_add (1);
 }
 
+void TavelikAudioProcessor::setShaperStep (int band, int index, float value)
+{
+    if (band < 0 || band >= numShapes || index < 0 || index >= shapeSize)
+        return;
+
+    sidechainShapes[(size_t) band][(size_t) index].exchange (clampLaneValue (value));
+    currentSidechainPreset = -1;
+}
+
 void TavelikAudioProcessor::setLaneValue (int lane, int index, float value)
 {
     if (! isLane (lane) || index < 0 || index >= laneSize)

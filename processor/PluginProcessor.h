@@ -308,6 +308,11 @@ public:
     void transformLane (int lane, int transform);
     void transformShaperBand (int band, int transform);
 
+    /** Stores one sidechain step (clamped to 0..1) of band 0..2; the shape then no longer
+        equals a classic preset. A stroke stores many, so it raises no change count. Steps or
+        bands outside the table store nothing. */
+    void setShaperStep (int band, int index, float value);
+
     /** Stores one value (clamped to 0..1). A drag writes many, so it neither begins an edit
         nor raises the change count; the editor begins the edit once when the drag starts. */
     void setLaneValue (int lane, int index, float value);

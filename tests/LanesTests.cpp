@@ -563,3 +563,29 @@ TEST (LaneOperations, pointsAreKeptUntilTheTableIsWrittenDirectly)
     p->setLaneValue (lanes::build, 3, 0.5f);
     EXPECT_EQ (p->buildShapeId, -1);
 }
+
+TEST (LaneOperations, aShaperStepIsClampedAndMarksTheShapeEdited)
+{
+    auto p = makeProcessor();
+    p->currentSidechainPreset = 3;
+    const auto count = p->lanesChangeCount.load();
+
+    p->setShaperStep (1, 10, 0.4f);
+    p->setShaperStep (1, 11, 3.0f);
+    p->setShaperStep (1, 12, std::numeric_limits<float>::quiet_NaN());
+    EXPECT_FLOAT_EQ (p->sidechainShapes[1][10].load(), 0.4f);
+    EXPECT_FLOAT_EQ (p->sidechainShapes[1][11].load(), 1.0f);
+    EXPECT_FLOAT_EQ (p->sidechainShapes[1][12].load(), 0.0f);
+    EXPECT_EQ (p->currentSidechainPreset, -1);
+    EXPECT_EQ (p->lanesChangeCount.load(), count);
+
+    // Outside the table nothing is stored and the preset stays.
+    p->currentSidechainPreset = 3;
+    const auto before = p->stateText();
+
+    for (const auto& [band, index] : { std::pair { -1, 0 }, std::pair { 3, 0 }, std::pair { 0, -1 }, std::pair { 0, 256 } })
+        p->setShaperStep (band, index, 0.1f);
+
+    EXPECT_EQ (p->currentSidechainPreset, 3);
+    EXPECT_EQ (p->stateText(), before);
+}

@@ -7,6 +7,7 @@
 #include "editor/DragOutButton.h"
 #include "editor/Look.h"
 #include "editor/PresetBar.h"
+#include "editor/pages/ChopBigWindow.h"
 #include "editor/pages/CurveEditor.h"
 #include "editor/pages/DragMidiButton.h"
 #include "editor/pages/FxSetupPage.h"
@@ -18,8 +19,10 @@
 #include "editor/pages/RateLane.h"
 #include "editor/pages/SeqEditor.h"
 #include "editor/pages/SetupPage.h"
+#include "editor/pages/SidechainPage.h"
 #include "engine/CustomHits.h"
 #include "engine/HitLists.h"
+#include "engine/ModPresets.h"
 #include "processor/PluginProcessor.h"
 #include "tests/editor/HeaviestLanes.h"
 
@@ -731,6 +734,149 @@ namespace
         return snapshotOf (page, look, 1248, 716);
     }
 
+    /** The SIDECHAIN page at the window's default size (or another), set up by the caller
+        on a page of its own; the processor's state is put back after. */
+    juce::Image sidechainPicture (TavelikAudioProcessor& processor, ui::Look& look, int width, int height,
+                                  const std::function<void (SidechainPage&)>& setUp)
+    {
+        const auto saved = processor.stateXml (false);
+        SidechainPage page (processor);
+
+        // Saved rows without touching the user's folder: the list only shows their names.
+        const auto folder = juce::File ("/Music/Quenzel/Sidechain");
+        page.list.savedFiles = { folder.getChildFile ("My pump.xml"), folder.getChildFile ("Half-time wobble.xml") };
+        setUp (page);
+        page.refreshSidechainPage();
+        auto image = snapshotOf (page, look, width, height);
+
+        processor.buildRunning.store (false);
+        processor.restoreStateXml (*saved, true);
+        return image;
+    }
+
+    void clickButton (juce::Button& button)
+    {
+        button.setToggleState (true, juce::sendNotification);
+    }
+
+    /** One band: a classic row applied and highlighted, its curve in the editor. */
+    juce::Image sidechainSingle (TavelikAudioProcessor& processor, ui::Look& look)
+    {
+        return sidechainPicture (processor, look, 1248, 716, [&processor] (SidechainPage&) {
+            processor.applySidechainPreset (1);
+            processor.setParameterById ("scMulti", 0.0f);
+        });
+    }
+
+    /** Multiband on MID with the DRAW tool: a multiband classic applied, then its MID band drawn over. */
+    juce::Image sidechainMultiband (TavelikAudioProcessor& processor, ui::Look& look)
+    {
+        return sidechainPicture (processor, look, 1248, 716, [&processor] (SidechainPage& page) {
+            const auto& presets = sidechainPresets();
+            int multiband = 0;
+
+            while (multiband + 1 < (int) presets.size() && ! presets[(size_t) multiband].multiband)
+                ++multiband;
+
+            processor.applySidechainPreset (multiband);
+            processor.currentSidechainPreset = multiband; // keep the row lit through the drawing below
+            page.refreshSidechainPage();
+            clickButton (page.bandTabs[1]);
+            clickButton (page.toolButtons[1]);
+            page.list.scroll = 40.0f;
+        });
+    }
+
+    /** A POINTS line with bends on one band, a saved row highlighted, a 1/32 grid. */
+    juce::Image sidechainPoints (TavelikAudioProcessor& processor, ui::Look& look)
+    {
+        return sidechainPicture (processor, look, 1248, 716, [&processor] (SidechainPage& page) {
+            processor.setParameterById ("scMulti", 0.0f);
+            std::vector<CurvePoint> line { { 0.0f, 0.0f, 0.6f }, { 0.25f, 1.0f, 0.0f }, { 0.5f, 0.1f, -0.5f }, { 0.75f, 0.9f, 0.3f }, { 1.0f, 0.2f, 0.0f } };
+            shaperEdit::storeBand (processor, 0, renderPoints (line, ShaperLayout::steps));
+            page.list.lastLoadedFile = page.list.savedFiles[0].getFullPathName();
+            page.gridBox.box.setSelectedId (4, juce::sendNotificationSync);
+            page.list.scroll = 200.0f;
+        });
+    }
+
+    /** The SHAPES picker open over a multiband HIGH band, in the largest window. */
+    juce::Image sidechainPicker (TavelikAudioProcessor& processor, ui::Look& look)
+    {
+        return sidechainPicture (processor, look, 1888, 1216, [&processor] (SidechainPage& page) {
+            processor.applySidechainPreset (0);
+            processor.setParameterById ("scMulti", 1.0f);
+            page.refreshSidechainPage();
+            clickButton (page.bandTabs[2]);
+            clickButton (page.shapesButton);
+            processor.buildRunning.store (true);
+            processor.hostBeat.store (2.3);
+        });
+    }
+
+    /** The big editor's view as its window shows it, over 8 bars of hits (automatic gates,
+        own gates and long notes) and a four-bar melody, at a zoom of 1 or more; zoomed, it is
+        scrolled to the middle of the build. */
+    std::function<juce::Image (TavelikAudioProcessor&, ui::Look&)> bigEditor (int zoomSteps)
+    {
+        return [=] (TavelikAudioProcessor& processor, ui::Look& look) {
+            const auto saved = processor.stateXml (false);
+            processor.setParameterById ("pattern", 1.0f);
+            processor.setParameterById ("length", 3.0f);
+            processor.setParameterById ("dropGap", 0.0f);
+
+            std::vector<HitEvent> hits;
+
+            for (int i = 0; i < 32; ++i) // bars 1 to 4: eighths, the gate left to the pattern
+                hits.push_back ({ 0.5 * i, 0.0, 1.0f, 0.0, 0.0f, false });
+
+            for (int i = 0; i < 32; ++i) // bars 5 and 6: sixteenths with gates of their own
+                hits.push_back ({ 16.0 + 0.25 * i, 0.0, 1.0f, i % 4 == 0 ? 0.2 : 0.1, 0.0f, false });
+
+            for (const auto beat : { 24.0, 25.0, 26.5, 28.0, 30.0, 31.5 }) // bars 7 and 8: long notes
+                hits.push_back ({ beat, 0.0, 1.0f, beat < 30.0 ? 0.9 : 1.4, 0.0f, false });
+
+            processor.setCustomHits (hits);
+
+            // A four-bar riff that climbs by bar and falls back at the end.
+            tvx::NotePattern melody;
+            melody.bars = 4;
+
+            for (int bar = 0; bar < 4; ++bar)
+                for (int i = 0; i < 6; ++i)
+                    melody.notes.push_back ({ bar * 4.0 + i * 0.75, i == 5 ? 0.25 : 0.5, (bar == 3 ? -7 : bar * 2) + (i % 3) * 5 - (i / 3) * 3 });
+
+            processor.applyNotePattern (melody);
+            processor.setParameterById ("seqMode", 1.0f);
+            processor.setParameterById ("seqOn", 1.0f);
+            processor.buildRunning.store (true);
+            processor.buildPosition.store (18.6);
+
+            juce::Image image;
+            {
+                ChopBigView view (processor);
+                view.setLookAndFeel (&look);
+                view.setSize (1440, 840);
+
+                for (int i = 0; i < zoomSteps; ++i)
+                    view.zoomInButton.onClick();
+
+                view.viewport.setViewPosition ((view.roll.getWidth() - view.viewport.getWidth()) / 2, 0);
+                view.refreshChopBigView();
+                image = view.createComponentSnapshot (view.getLocalBounds(), true, 1.0f);
+                view.setLookAndFeel (nullptr);
+            }
+
+            processor.buildRunning.store (false);
+            processor.buildPosition.store (0.0);
+
+            if (saved != nullptr)
+                processor.restoreStateXml (*saved, true);
+
+            return image;
+        };
+    }
+
     struct Picture
     {
         const char* name;
@@ -778,6 +924,12 @@ namespace
             { "fx", fxPage },
             { "fx-meters", fxMeters },
             { "setup", setupPage },
+            { "sidechain", sidechainSingle },
+            { "sidechain-multiband", sidechainMultiband },
+            { "sidechain-points", sidechainPoints },
+            { "sidechain-picker", sidechainPicker },
+            { "big-editor", bigEditor (0) },
+            { "big-editor-zoom4", bigEditor (2) },
         };
         return table;
     }

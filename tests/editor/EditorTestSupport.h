@@ -28,6 +28,36 @@ namespace editor_testing
         return mouseEvent (component, position, mods, position);
     }
 
+    /** The mouse as a user moves it over one component: drags and the release carry the
+        press's position and buttons. */
+    struct MouseGesture
+    {
+        explicit MouseGesture (juce::Component& component)
+            : target (component)
+        {
+        }
+
+        void press (juce::Point<float> p, juce::ModifierKeys mods = leftButton)
+        {
+            downAt = p;
+            held = mods;
+            target.mouseDown (mouseEvent (target, p, mods));
+        }
+
+        void drag (juce::Point<float> p) { target.mouseDrag (mouseEvent (target, p, held, downAt)); }
+        void release (juce::Point<float> p) { target.mouseUp (mouseEvent (target, p, held, downAt)); }
+
+        void click (juce::Point<float> p, juce::ModifierKeys mods = leftButton)
+        {
+            press (p, mods);
+            release (p);
+        }
+
+        juce::Component& target;
+        juce::Point<float> downAt;
+        juce::ModifierKeys held;
+    };
+
     /** Paints into a fresh ARGB image of that size, cleared to transparent. */
     inline juce::Image paintImage (int width, int height, const std::function<void (juce::Graphics&)>& draw)
     {

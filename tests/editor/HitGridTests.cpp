@@ -31,9 +31,10 @@ namespace
     }
 
     /** A grid on a fresh processor that starts without hits, and the mouse as a user moves it. */
-    struct GridFixture
+    struct GridFixture : MouseGesture
     {
         explicit GridFixture (int lengthIndex = 3, int dropGapIndex = 0, int width = 800, int height = 300)
+            : MouseGesture (grid)
         {
             processor->setParameterById ("length", (float) lengthIndex);
             processor->setParameterById ("dropGap", (float) dropGapIndex);
@@ -67,26 +68,8 @@ namespace
             return result;
         }
 
-        void press (juce::Point<float> p, juce::ModifierKeys mods = leftButton)
-        {
-            downAt = p;
-            held = mods;
-            grid.mouseDown (mouseEvent (grid, p, mods));
-        }
-
-        void drag (juce::Point<float> p) { grid.mouseDrag (mouseEvent (grid, p, held, downAt)); }
-        void release (juce::Point<float> p) { grid.mouseUp (mouseEvent (grid, p, held, downAt)); }
-
-        void click (juce::Point<float> p, juce::ModifierKeys mods = leftButton)
-        {
-            press (p, mods);
-            release (p);
-        }
-
         std::unique_ptr<TavelikAudioProcessor> processor = testing_support::makeProcessor();
         HitGrid grid { *processor };
-        juce::Point<float> downAt;
-        juce::ModifierKeys held;
         int menuRequests = 0;
     };
 
