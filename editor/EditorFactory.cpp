@@ -1,7 +1,6 @@
-#include "processor/PluginProcessor.h"
+#include "editor/PluginEditor.h"
 
 juce::AudioProcessorEditor* TavelikAudioProcessor::createEditor()
 {
-    // The generic parameter editor stands in until the editor window is written.
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new TavelikAudioProcessorEditor (*this);
 }

@@ -6,6 +6,7 @@
 #include "editor/DjAnimation.h"
 #include "editor/DragOutButton.h"
 #include "editor/Look.h"
+#include "editor/PluginEditor.h"
 #include "editor/PresetBar.h"
 #include "editor/pages/ChopBigWindow.h"
 #include "editor/pages/CurveEditor.h"
@@ -242,6 +243,36 @@ namespace
         auto image = gallery.createComponentSnapshot (gallery.getLocalBounds(), true, 1.0f);
         gallery.setLookAndFeel (nullptr);
         return image;
+    }
+
+    /** The editor window on one page at a size, with the theme of the picture, its lane editor
+        on the HP lane's drawn line. */
+    juce::Image editorWindow (TavelikAudioProcessor& processor, int page, int width, int height, bool playing)
+    {
+        processor.themeIndex = ui::currentThemeIndex();
+        processor.selectedLane = lanes::hp;
+
+        if (playing)
+        {
+            processor.buildRunning.store (true);
+            processor.buildPosition.store (13.0);
+            processor.buildValue.store (0.4f);
+            processor.limiterReductionDb.store (3.6f);
+            processor.compressorReductionDb.store (5.2f);
+        }
+
+        TavelikAudioProcessorEditor editor (processor);
+        editor.setSize (width, height);
+        editor.setPage (page);
+        editor.timerCallback();
+        auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+        processor.buildRunning.store (false);
+        return image;
+    }
+
+    std::function<juce::Image (TavelikAudioProcessor&, ui::Look&)> windowPicture (int page, int width, int height, bool playing = false)
+    {
+        return [=] (TavelikAudioProcessor& processor, ui::Look&) { return editorWindow (processor, page, width, height, playing); };
     }
 
     /** A component on the window's background at the size the window gives it. */
@@ -881,10 +912,15 @@ namespace
     {
         const char* name;
         std::function<juce::Image (TavelikAudioProcessor&, ui::Look&)> render;
+        std::vector<int> themes {}; // the theme indexes it is rendered in; empty: all
     };
 
     const std::vector<Picture>& pictures()
     {
+        // The window's pages in two themes at the default size, and in one at the largest.
+        const std::vector<int> twoThemes { 0, 5 }, oneTheme { 0 };
+        constexpr int w = TavelikAudioProcessorEditor::defaultWidth, h = TavelikAudioProcessorEditor::defaultHeight;
+        constexpr int W = TavelikAudioProcessorEditor::maximumWidth, H = TavelikAudioProcessorEditor::maximumHeight;
         static const std::vector<Picture> table {
             { "look", lookGallery },
             { "preset-bar", presetBars },
@@ -921,6 +957,21 @@ namespace
             { "mod-page-minus", modPage (-1.0f, 1248, 560) },
             { "mod-page-zero", modPage (0.0f, 1248, 560) },
             { "mod-page-plus", modPage (1.0f, 1248, 560) },
+            { "window-build", windowPicture (window::buildPage, w, h), twoThemes },
+            { "window-build-playing", windowPicture (window::buildPage, w, h, true), oneTheme },
+            { "window-pattern", windowPicture (window::patternPage, w, h), twoThemes },
+            { "window-lfo", windowPicture (window::lfoPage, w, h), twoThemes },
+            { "window-mod", windowPicture (window::modPage, w, h), twoThemes },
+            { "window-fx", windowPicture (window::fxPage, w, h), twoThemes },
+            { "window-sidechain", windowPicture (window::sidechainPage, w, h), twoThemes },
+            { "window-setup", windowPicture (window::setupPage, w, h), twoThemes },
+            { "window-build-large", windowPicture (window::buildPage, W, H), oneTheme },
+            { "window-pattern-large", windowPicture (window::patternPage, W, H), oneTheme },
+            { "window-lfo-large", windowPicture (window::lfoPage, W, H), oneTheme },
+            { "window-mod-large", windowPicture (window::modPage, W, H), oneTheme },
+            { "window-fx-large", windowPicture (window::fxPage, W, H), oneTheme },
+            { "window-sidechain-large", windowPicture (window::sidechainPage, W, H), oneTheme },
+            { "window-setup-large", windowPicture (window::setupPage, W, H), oneTheme },
             { "fx", fxPage },
             { "fx-meters", fxMeters },
             { "setup", setupPage },
@@ -972,6 +1023,9 @@ int main (int argc, char** argv)
 
             for (const auto& picture : pictures())
             {
+                if (! picture.themes.empty() && std::find (picture.themes.begin(), picture.themes.end(), theme) == picture.themes.end())
+                    continue;
+
                 const auto file = folder.getChildFile (juce::String (picture.name) + "-" + ui::currentTheme().name.toLowerCase() + ".png");
 
                 if (! writePng (picture.render (*processor, look), file))

@@ -205,24 +205,9 @@ void CurveEditor::stepGrid (int delta)
 
 void CurveEditor::repaintPlayLine()
 {
-    if (lengthBeats <= 0.0)
-        return;
-
-    const auto v = view();
-    auto position = std::fmod (processor.buildPosition.load(), lengthBeats);
-
-    if (position < 0.0)
-        position += lengthBeats;
-
-    const int x = juce::roundToInt (LaneView::curveLeft + v.curveWidth() * position / lengthBeats);
-
-    // A line that wrapped or jumped back leaves its old place anywhere on the way.
-    if (x < lastPlayLineX)
-        repaint (76, 0, (int) v.curveWidth() + 24, getHeight());
-    else
-        repaint (juce::Rectangle<int> (lastPlayLineX - 12, 0, 24, getHeight()).getUnion ({ x - 12, 0, 24, getHeight() }));
-
-    lastPlayLineX = x;
+    const auto strip = view().playLineStrip (processor.buildPosition.load(), lastPlayLineX);
+    repaint (strip.repaint);
+    lastPlayLineX = strip.x;
 }
 
 bool CurveEditor::isMidiOnly() const

@@ -471,4 +471,29 @@ namespace laneEditing
         const auto index = (int) std::distance (line.begin(), next);
         return index > 0 && index < (int) line.size() ? index : -1;
     }
+
+    LaneView::PlayLineStrip LaneView::playLineStrip (double positionBeats, int lastX) const noexcept
+    {
+        // The position comes from the audio thread: a build without length or a position that
+        // is no number puts the line at the start rather than anywhere.
+        const auto length = lengthBeats > 0.0 ? lengthBeats : 1.0;
+        auto position = std::isfinite (positionBeats) ? std::fmod (positionBeats, length) : 0.0;
+
+        if (position < 0.0)
+            position += length;
+
+        const int left = (int) curveLeft;
+        const int span = (int) curveWidth();
+        const int h = (int) height;
+
+        PlayLineStrip strip;
+        strip.x = juce::roundToInt (position / length * span + left);
+
+        if (strip.x < lastX)
+            strip.repaint = { left - 12, 0, span + 24, h };
+        else
+            strip.repaint = juce::Rectangle<int> (lastX - 12, 0, 24, h).getUnion ({ strip.x - 12, 0, 24, h });
+
+        return strip;
+    }
 }

@@ -189,5 +189,16 @@ namespace laneEditing
         /** Where a click at fraction fx inserts a point: the index before which it goes, or -1
             when it lies at or before the first point or after the last. */
         static int insertionIndex (const std::vector<CurvePoint>& line, float fx) noexcept;
+
+        /** Where the play line stands at a beat of the build, and the strip to repaint after it
+            was last drawn at lastX: the strips around the old and the new line, or the whole
+            curve width when the line moved back (it wrapped or jumped). */
+        struct PlayLineStrip
+        {
+            int x = 0;
+            juce::Rectangle<int> repaint;
+        };
+
+        PlayLineStrip playLineStrip (double positionBeats, int lastX) const noexcept;
     };
 }

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 using namespace laneEditing;
 
 namespace
@@ -230,4 +233,41 @@ TEST (LaneEditing, areasFollowTheSizeAndShapeTilesFillThePanel)
     EXPECT_FLOAT_EQ (v.snapX (0.303f, false), 39.0f / 128.0f);
     EXPECT_FLOAT_EQ (v.snapX (0.303f, true), 0.303f);
     EXPECT_EQ (v.snapX (1.2f, true), 1.0f);
+}
+
+TEST (LaneEditing, thePlayLineRepaintsItsStripsAndTheWholeCurveWhenItWraps)
+{
+    // A lane editor 1248 px wide has a curve 1146 px wide from x 88.
+    const auto v = windowView();
+    const auto half = v.playLineStrip (16.0, 600);
+    EXPECT_EQ (half.x, 88 + 573);
+    EXPECT_EQ (half.repaint, juce::Rectangle<int> (588, 0, 85, 320));
+
+    const auto wrapped = v.playLineStrip (33.0, half.x);
+    EXPECT_EQ (wrapped.x, 88 + 36);
+    EXPECT_EQ (wrapped.repaint, juce::Rectangle<int> (76, 0, 1146 + 24, 320));
+
+    EXPECT_EQ (v.playLineStrip (-8.0, 0).x, 88 + 860);
+    EXPECT_EQ (v.playLineStrip (std::nan (""), 0).x, 88);
+
+    auto empty = v;
+    empty.lengthBeats = 0.0;
+    EXPECT_EQ (empty.playLineStrip (0.5, 0).x, 88 + 573);
+}
+
+TEST (LaneEditing, deletingSelectedPointsKeepsBothEnds)
+{
+    const std::vector<CurvePoint> five { { 0.0f, 0.1f, 0.0f }, { 0.25f, 0.9f, 0.0f }, { 0.5f, 0.2f, 0.0f }, { 0.75f, 0.8f, 0.0f }, { 1.0f, 0.3f, 0.0f } };
+    const auto xs = [] (const std::vector<CurvePoint>& line) {
+        std::vector<float> result;
+
+        for (const auto& p : line)
+            result.push_back (p.x);
+
+        return result;
+    };
+
+    EXPECT_EQ (xs (withoutSelectedPoints (five, { 0, 2, 4 })), (std::vector<float> { 0.0f, 0.25f, 0.75f, 1.0f }));
+    EXPECT_EQ (xs (withoutSelectedPoints (five, { 3, 1, 1, 0, 7, -2 })), (std::vector<float> { 0.0f, 0.5f, 1.0f }));
+    EXPECT_EQ (withoutSelectedPoints ({ {}, {} }, { 0, 1 }).size(), 2u);
 }

@@ -94,3 +94,42 @@ namespace testing_support
         return "PARAM count or order";
     }
 }
+
+namespace testing_support
+{
+    void playLoudIntoTheCompressor (TavelikAudioProcessor& processor)
+    {
+        processor.setParameterById ("compOn", 1.0f);
+        processor.setParameterById ("compThresh", -36.0f);
+        processor.setParameterById ("compRatio", 10.0f);
+        processor.setParameterById ("input", 1.0f);
+        processor.setParameterById ("preview", 1.0f);
+        processor.prepareToPlay (48000.0, 512);
+
+        // The instrument's voices play the held note; the effect hears its track.
+        auto tone = std::make_shared<tvx::SampleData>();
+        tone->sampleRate = 48000.0;
+        tone->buffer.setSize (1, 48000);
+
+        for (int i = 0; i < tone->buffer.getNumSamples(); ++i)
+            tone->buffer.setSample (0, i, 0.9f * (float) std::sin (0.05 * i));
+
+        processor.publishSampleData (0, tone, "test:tone");
+
+        for (int block = 0; block < 40; ++block)
+        {
+            juce::AudioBuffer<float> buffer (2, 512);
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 512; ++i)
+                    buffer.setSample (c, i, 0.9f * (float) std::sin (0.05 * (block * 512 + i)));
+
+            juce::MidiBuffer midi;
+
+            if (block == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 0);
+
+            processor.processBlock (buffer, midi);
+        }
+    }
+}

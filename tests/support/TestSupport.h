@@ -41,3 +41,11 @@ namespace testing_support
         failing comparison names an attribute instead of printing two 100 kB texts. */
     juce::String firstStateDifference (const juce::String& a, const juce::String& b);
 }
+
+namespace testing_support
+{
+    /** Plays a loud tone (the instrument's voices on a held note; the effect's track) into a
+        compressor set to act hard, for 40 blocks at 48 kHz, so that the processor publishes
+        a gain reduction of several dB. */
+    void playLoudIntoTheCompressor (TavelikAudioProcessor& processor);
+}
