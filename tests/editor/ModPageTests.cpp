@@ -8,31 +8,12 @@
 
 #include <gtest/gtest.h>
 
+using editor_testing::HostView;
 using editor_testing::leftButton;
 using editor_testing::mouseEvent;
 
 namespace
 {
-    /** Counts what the host is told about one parameter. */
-    struct HostView final : juce::AudioProcessorListener
-    {
-        HostView (juce::AudioProcessor& p, int index)
-            : processor (p)
-            , watched (index)
-        {
-            processor.addListener (this);
-        }
-
-        ~HostView() override { processor.removeListener (this); }
-
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { changes += index == watched ? 1 : 0; }
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-
-        juce::AudioProcessor& processor;
-        int watched;
-        int changes = 0;
-    };
-
     /** The path's points, flattened. */
     std::vector<juce::Point<float>> pointsOf (const juce::Path& path)
     {

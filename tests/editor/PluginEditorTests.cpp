@@ -850,6 +850,84 @@ TEST_F (EditorFixture, thePlayLineMovesWhileTheBuildPlaysAndTheLaneEditorShows)
     processor->buildRunning.store (false);
 }
 
+TEST_F (EditorFixture, whilePlayingTheTimerRepaintsTheScopeAndOnlyThePlayLineStrips)
+{
+    set ("length", 3.0f); // 8 bars over 1146 px of curve from x 88
+    editor->setPage (window::lfoPage);
+    tick();
+    auto& scope = countRepaints (editor->lfoPage.scope);
+    auto& lanes = countRepaints (editor->laneEditor);
+
+    processor->buildRunning.store (true);
+    processor->buildPosition.store (15.5);
+    tick(); // the line's first place since it was last drawn
+
+    for (const auto& [beat, x] : { std::pair { 16.0, 88 + 573 }, std::pair { 17.0, 88 + 609 } })
+    {
+        scope.reset();
+        lanes.reset();
+        processor->buildPosition.store (beat);
+        tick();
+
+        EXPECT_GE (scope.repaints, 1) << beat;
+        EXPECT_EQ (lanes.whole, 0) << beat;
+        ASSERT_EQ (lanes.areas.size(), 1u) << beat;
+        EXPECT_TRUE (lanes.areas[0].contains (x, 10)) << beat;
+        EXPECT_LT (lanes.areas[0].getWidth(), 100) << beat;
+    }
+
+    // Stopped: the scope rests, and the lane editor is drawn once whole, without its line.
+    processor->buildRunning.store (false);
+    scope.reset();
+    lanes.reset();
+    tick();
+    EXPECT_EQ (scope.repaints, 0);
+    EXPECT_GE (lanes.whole, 1);
+    tick();
+    EXPECT_EQ (scope.repaints, 0);
+}
+
+TEST_F (EditorFixture, pressingRateOnAnOffModCardSwitchesItOnForTheHost)
+{
+    editor->setPage (window::modPage);
+    HostView host (*processor, processor->parameterIndexForId ("mod1On"));
+    ASSERT_FALSE (processor->snapshotParameters().mods[0].on);
+
+    auto& rate = editor->modPage.cards[0].rate.knob;
+    ASSERT_TRUE (editor->modPage.isVisible() && ! rate.getBounds().isEmpty());
+    MouseGesture (rate).click (rate.getLocalBounds().getCentre().toFloat());
+
+    EXPECT_GE (host.changes, 1);
+    EXPECT_GT (raw ("mod1On"), 0.5f);
+    EXPECT_TRUE (processor->snapshotParameters().mods[0].on);
+    EXPECT_FALSE (processor->snapshotParameters().mods[1].on);
+}
+
+TEST_F (EditorFixture, theLfoPageSelectsItsLanesInTheWholeEditor)
+{
+    editor->setPage (window::lfoPage);
+    auto& page = editor->lfoPage;
+    LaneLfo panLfo;
+    panLfo.depth = 0.8f;
+    processor->setLaneLfo (lanes::pan, panLfo);
+
+    // The lane box selects the lane everywhere, and the page then shows that lane's LFO.
+    page.laneBox.setSelectedItemIndex (lanes::pan, juce::sendNotificationSync);
+    EXPECT_EQ (processor->selectedLane, lanes::pan);
+    EXPECT_FLOAT_EQ ((float) page.depthKnob.getValue(), 0.8f);
+
+    // A press on a MOD knob selects the lane it follows, and the captions follow the selection.
+    for (const auto& [knob, lane] : { std::pair { &page.modDepthKnob, lanes::lfoDepth }, std::pair { &page.modFromKnob, lanes::lfoRate } })
+    {
+        MouseGesture (knob->knob).click (knob->knob.getLocalBounds().getCentre().toFloat());
+        EXPECT_EQ (processor->selectedLane, lane) << knob->name;
+        EXPECT_EQ (page.laneBox.getSelectedItemIndex(), lane) << knob->name;
+        EXPECT_EQ (knob->label.findColour (juce::Label::textColourId), ui::laneColour (lane)) << knob->name;
+    }
+
+    EXPECT_NE (page.modDepthKnob.label.findColour (juce::Label::textColourId), ui::laneColour (lanes::lfoDepth));
+}
+
 TEST_F (EditorFixture, theKnobsShowTheLanesLiveWhileTheBuildPlays)
 {
     // Lanes with shapes of their own, so that the live values differ from the knobs.
