@@ -8,7 +8,6 @@
 #include "editor/pages/FxSetupPage.h"
 #include "editor/pages/GateRoll.h"
 #include "editor/pages/HitGrid.h"
-#include "editor/pages/LfoWidgets.h"
 #include "editor/pages/PointLineEditor.h"
 #include "editor/pages/RateLane.h"
 #include "editor/pages/SeqEditor.h"
@@ -19,7 +18,6 @@
 #include "processor/PluginProcessor.h"
 #include "processor/UserFolders.h"
 #include "tests/editor/EditorTestSupport.h"
-#include "tests/editor/HeaviestLanes.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -496,68 +494,6 @@ namespace
         state.counters["dragState"] = bench.editor.dragState;
     }
 
-    // The lane editor's heaviest picture: every per-column layer at once on a 32-bar build.
-    // Arguments: the SHAPES panel open, and what changes before every paint: nothing (1: a
-    // lane value, as while drawing, so the strips around it are drawn anew; 2: the MOD LFO
-    // depth, which changes the whole band, so every strip is).
-    void laneEditorPaintHeaviest (benchmark::State& state)
-    {
-        LaneEditorBench bench (thirtyTwoBars);
-        lane_testing::setUpHeaviestLanes (bench.processor);
-        const auto s = bench.processor.snapshotParameters();
-        bench.editor.setBuildLength (s.pattern, s.bars, s.dropGap);
-        bench.editor.shapesPanelOpen = state.range (0) != 0;
-        const auto change = state.range (1);
-        juce::Image image (juce::Image::ARGB, 1248, 320, true);
-        int edits = 0;
-
-        for (auto _ : state)
-        {
-            const bool odd = (++edits % 2) != 0;
-
-            if (change == 1)
-                bench.processor.setLaneValue (lanes::lfoRate, 500, odd ? 0.35f : 0.6f);
-            else if (change == 2)
-                bench.processor.setParameterById ("lfoDepth", odd ? 0.7f : 0.8f);
-
-            juce::Graphics g (image);
-            bench.editor.paint (g);
-        }
-    }
-
-    // The editor's timer repaints the scope on every tick while the build plays.
-    void paintLfoScope (benchmark::State& state)
-    {
-        TavelikAudioProcessor processor;
-        processor.setParameterById ("lfoDepth", 0.8f);
-        LfoScope scope (processor);
-        scope.setSize (400, 150);
-        juce::Image image (juce::Image::ARGB, 400, 150, true);
-
-        for (auto _ : state)
-        {
-            juce::Graphics g (image);
-            scope.paint (g);
-        }
-    }
-
-    void paintLfoTilesRow (benchmark::State& state)
-    {
-        LfoTiles tiles;
-        tiles.showRampPresets = true;
-        tiles.setSize (600, 44);
-        tiles.picked = 1;
-        juce::Image image (juce::Image::ARGB, 600, 44, true);
-
-        for (auto _ : state)
-        {
-            juce::Graphics g (image);
-            tiles.paint (g);
-        }
-
-        state.counters["tiles"] = tiles.tileCount();
-    }
-
     // Every edit repaints the lane editor; with the SHAPES panel open its 28 thumbnails too.
     void laneEditorPaint (benchmark::State& state)
     {
@@ -779,9 +715,6 @@ BENCHMARK (laneEditorDrawDragAcrossTheWidth)->Unit (benchmark::kMicrosecond);
 BENCHMARK (laneEditorMoveOnePointOf96)->Unit (benchmark::kMicrosecond);
 BENCHMARK (laneEditorChopPaintOn32Bars)->Unit (benchmark::kMicrosecond);
 BENCHMARK (laneEditorPaint)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
-BENCHMARK (laneEditorPaintHeaviest)->Args ({ 0, 0 })->Args ({ 1, 0 })->Args ({ 0, 1 })->Args ({ 1, 1 })->Args ({ 0, 2 })->Unit (benchmark::kMicrosecond);
-BENCHMARK (paintLfoScope)->Unit (benchmark::kMicrosecond);
-BENCHMARK (paintLfoTilesRow)->Unit (benchmark::kMicrosecond);
 BENCHMARK (paintFxPage)->Unit (benchmark::kMillisecond);
 BENCHMARK (paintSetupPage)->Unit (benchmark::kMillisecond);
 BENCHMARK (repaintFxMeterStrip)->Unit (benchmark::kMicrosecond);
