@@ -67,6 +67,32 @@ namespace editor_testing
         return image;
     }
 
+    /** Counts the repaints a component asks for, in place of the picture it would keep. */
+    struct RepaintCounter final : juce::CachedComponentImage
+    {
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override { return count(); }
+        bool invalidate (const juce::Rectangle<int>&) override { return count(); }
+        void releaseResources() override {}
+
+        bool count()
+        {
+            ++repaints;
+            return false;
+        }
+
+        int repaints = 0;
+    };
+
+    /** Installs a counter on the component, which owns it; it counts from 0 on. */
+    inline RepaintCounter& countRepaints (juce::Component& component)
+    {
+        auto* counter = new RepaintCounter();
+        component.setCachedComponentImage (counter);
+        counter->repaints = 0; // installing it repaints once
+        return *counter;
+    }
+
     /** Desktop actions that are recorded instead of done, in force while it exists. */
     struct RecordedActions final : platform::Actions
     {
