@@ -404,17 +404,7 @@ TEST_F (PageFixture, importTakesAMidiFileAsTheMelodyAndRefusesTheRest)
     const auto bad = folder.getChildFile ("broken.mid");
     bad.replaceWithText ("not a MIDI file");
 
-    {
-        juce::MidiMessageSequence track;
-        track.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100), 0.0);
-        track.addEvent (juce::MidiMessage::noteOff (1, 64), 480.0);
-        juce::MidiFile file;
-        file.setTicksPerQuarterNote (960);
-        file.addTrack (track);
-        good.deleteFile();
-        juce::FileOutputStream out (good);
-        ASSERT_TRUE (out.openedOk() && file.writeTo (out));
-    }
+    ASSERT_TRUE (testing_support::writeMidiFile (good, { { 0.0, 0.5, 64 } }));
 
     juce::File chosen;
     juce::File startedIn { "/nowhere" };
