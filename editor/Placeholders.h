@@ -72,16 +72,6 @@ public:
 };
 
 //==============================================================================
-class SampleSlots final : public juce::Component
-    , public placeholders::CallLog
-{
-public:
-    explicit SampleSlots (TavelikAudioProcessor&) {}
-
-    void refreshSlots() { record ("refreshSlots"); }
-};
-
-//==============================================================================
 class PatternPage final : public juce::Component
     , public placeholders::CallLog
 {

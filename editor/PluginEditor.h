@@ -12,6 +12,7 @@
 #include "editor/pages/DragMidiButton.h"
 #include "editor/pages/FxSetupPage.h"
 #include "editor/pages/LaneBar.h"
+#include "editor/pages/SampleSlots.h"
 #include "editor/pages/SetupPage.h"
 #include "editor/pages/SidechainPage.h"
 #include "processor/PluginProcessor.h"

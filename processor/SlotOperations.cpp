@@ -1,5 +1,5 @@
 // The five sample slots: loading sample files and built-in sounds, stepping through them,
-// removing a layer, and the hand-over of a slot's sample to both engines.
+// emptying and removing a layer, and the hand-over of a slot's sample to both engines.
 #include "content/BuiltinSounds.h"
 #include "processor/PluginProcessor.h"
 #include "processor/UserFolders.h"
@@ -451,5 +451,23 @@ void TavelikAudioProcessor::removeSlot (int slot)
 
     layerCount = std::max (layerCount - 1, 1);
     selectedSlot = juce::jlimit (0, layerCount - 1, selectedSlot);
+    samplesChangeCount.fetch_add (1);
+}
+
+void TavelikAudioProcessor::emptySlot (int slot)
+{
+    if (slot < 0 || slot >= numSlots)
+        return;
+
+    publishSampleData (slot, nullptr, {});
+
+    int highest = 0;
+
+    for (int i = 1; i < numSlots; ++i)
+        if (slotSamples[(size_t) i] != nullptr)
+            highest = i;
+
+    layerCount = highest + 1;
+    selectedSlot = std::min (selectedSlot, highest);
     samplesChangeCount.fetch_add (1);
 }

@@ -1,7 +1,7 @@
 // The editor window headless: its layout arithmetic, pages, header, knob strip, knob menu,
-// refresh timer, keys and file drop, on a real processor with the real lane editor and lane
-// bar. The pages that are not written yet are placeholders that count the calls the window
-// makes.
+// refresh timer, keys and file drop, on a real processor with the real lane editor, lane
+// bar and sample strip. The pages that are not written yet are placeholders that count the
+// calls the window makes.
 
 #include "editor/EditorTestSupport.h"
 
@@ -141,6 +141,18 @@ namespace
         {
             for (int i = 0; i < times; ++i)
                 editor->timerCallback();
+        }
+
+        /** Sets the strip's lock toggle against the processor's lock, as a strip that missed a
+            change would show it; a refresh of the strip puts it right. */
+        void staleSlotLock()
+        {
+            editor->slots.lockToggle.setToggleState (! processor->presetLocks[SampleSlots::soundsLock], juce::dontSendNotification);
+        }
+
+        bool slotsFollowTheLock() const
+        {
+            return editor->slots.lockToggle.getToggleState() == processor->presetLocks[SampleSlots::soundsLock];
         }
 
         std::unique_ptr<TavelikAudioProcessor> processor = testing_support::makeProcessor();
@@ -614,13 +626,13 @@ TEST_F (EditorFixture, aDismissedKnobMenuRefreshesAndChangesNothing)
     ui::PopupCapture capture;
     processor->commitUndoStep();
     const auto before = processor->stateText();
-    const auto refreshes = editor->slots.count ("refreshSlots");
+    staleSlotLock();
 
     editor->showKnobMenu (lanes::reverb, "reverb");
     ASSERT_EQ (capture.menus.size(), 1u);
     capture.menus[0].choose (0);
 
-    EXPECT_EQ (editor->slots.count ("refreshSlots"), refreshes + 1);
+    EXPECT_TRUE (slotsFollowTheLock());
     EXPECT_EQ (processor->selectedLane, lanes::reverb);
     EXPECT_EQ (testing_support::firstStateDifference (processor->stateText(), before), "");
 
@@ -643,7 +655,14 @@ TEST_F (EditorFixture, eachCounterRefreshesItsViewsOnTheNextTick)
         return log.count (entryPoint) - before;
     };
 
-    EXPECT_EQ (counted (processor->samplesChangeCount, editor->slots, "refreshSlots"), 1);
+    // The sample strip reads the processor again on the tick after its counter moves, not before.
+    staleSlotLock();
+    tick (2);
+    EXPECT_FALSE (slotsFollowTheLock());
+    processor->samplesChangeCount.fetch_add (1);
+    tick();
+    EXPECT_TRUE (slotsFollowTheLock());
+
     EXPECT_EQ (counted (processor->stateChangeCount, editor->lfoPage, "pullLaneLfo"), 1);
 
     // The lane editor reads the hits again after the user's hits change, and brings its lane
@@ -925,9 +944,9 @@ TEST_F (EditorFixture, undoAndRedoKeys)
     EXPECT_FLOAT_EQ (raw ("hp"), 0.3f);
 
     // Nothing to redo: still handled, nothing refreshed.
-    const auto refreshes = editor->slots.count ("refreshSlots");
+    staleSlotLock();
     EXPECT_TRUE (press ('y', ctrl));
-    EXPECT_EQ (editor->slots.count ("refreshSlots"), refreshes);
+    EXPECT_FALSE (slotsFollowTheLock());
 }
 
 TEST_F (EditorFixture, laneAndPresetKeys)
