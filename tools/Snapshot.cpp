@@ -876,8 +876,7 @@ namespace
             processor.selectedSlot = 1;
             processor.presetLocks[SampleSlots::soundsLock] = true;
 
-            for (const auto& [field, value] : { std::pair { "Start", 0.12f }, { "Length", 0.7f }, { "Rev", 1.0f }, { "Loop", 1.0f },
-                                                { "Att", 0.12f }, { "Rel", 0.3f }, { "Pitch", -5.0f }, { "Level", 0.65f } })
+            for (const auto& [field, value] : { std::pair { "Start", 0.12f }, { "Length", 0.7f }, { "Rev", 1.0f }, { "Loop", 1.0f }, { "Att", 0.12f }, { "Rel", 0.3f }, { "Pitch", -5.0f }, { "Level", 0.65f } })
                 processor.setParameterById (slotParamId (1, field), value);
         });
 
