@@ -2,6 +2,7 @@
 
 #include "editor/Dialogs.h"
 #include "editor/Look.h"
+#include "editor/Platform.h"
 #include "editor/pages/PatternsPopup.h"
 #include "engine/HitLists.h"
 #include "engine/Lanes.h"
@@ -127,12 +128,6 @@ PatternPage::PatternPage (TavelikAudioProcessor& p)
     buildEnvelope();
     buildRateSection();
     wireWidgets();
-
-    chooseMidiFile = [this] (const juce::File& startFolder, std::function<void (const juce::File&)> onChosen) {
-        midiChooser = std::make_unique<juce::FileChooser> ("MIDI file", startFolder, "*.mid;*.midi");
-        midiChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                                  [onChosen] (const juce::FileChooser& chooser) { onChosen (chooser.getResult()); });
-    };
 
     // A capture armed in an editor that was closed goes on in the processor; this page shows
     // it and watches it, so that one finished meanwhile is still taken.
@@ -581,7 +576,7 @@ void PatternPage::importMidi()
 {
     juce::Component::SafePointer<PatternPage> self (this);
 
-    chooseMidiFile (importStartFolder(), [self] (const juce::File& file) {
+    midiChooser = platform::actions().openChooser ({ "MIDI file", importStartFolder(), "*.mid;*.midi", false }, [self] (const juce::File& file) {
         // A cancelled dialog gives no file; a folder is no MIDI file.
         if (self == nullptr || file.getFullPathName().isEmpty() || ! file.existsAsFile())
             return;

@@ -65,11 +65,6 @@ public:
     void resized() override;
     void paint (juce::Graphics& g) override;
 
-    /** Opens the IMPORT dialog at the start folder and calls back with the chosen file (an
-        empty one when cancelled). Tests put their own in its place. */
-    using FileChooserLauncher = std::function<void (const juce::File& startFolder, std::function<void (const juce::File&)> onChosen)>;
-    FileChooserLauncher chooseMidiFile;
-
     /** Where IMPORT starts: the user's music folder, or no folder when there is none. */
     static juce::File importStartFolder();
 

@@ -155,6 +155,26 @@ namespace editor_testing
         platform::ScopedActions inForce { *this };
     };
 
+    /** Choosers recorded instead of shown; a test answers them through their callbacks. */
+    struct RecordedChoosers final : platform::Actions
+    {
+        struct Request
+        {
+            platform::ChooserRequest request;
+            std::function<void (const juce::File&)> answer;
+        };
+
+        std::unique_ptr<juce::FileChooser> openChooser (const platform::ChooserRequest& request,
+                                                        std::function<void (const juce::File&)> onChosen) override
+        {
+            requests.push_back ({ request, std::move (onChosen) });
+            return {};
+        }
+
+        std::vector<Request> requests;
+        platform::ScopedActions inForce { *this };
+    };
+
     /** Runs the message loop until done() holds or the time runs out; true when it held. */
     bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMs = 3000);
 }

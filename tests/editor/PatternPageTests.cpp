@@ -406,12 +406,7 @@ TEST_F (PageFixture, importTakesAMidiFileAsTheMelodyAndRefusesTheRest)
 
     ASSERT_TRUE (testing_support::writeMidiFile (good, { { 0.0, 0.5, 64 } }));
 
-    juce::File chosen;
-    juce::File startedIn { "/nowhere" };
-    page->chooseMidiFile = [&] (const juce::File& start, std::function<void (const juce::File&)> onChosen) {
-        startedIn = start;
-        onChosen (chosen);
-    };
+    RecordedChoosers choosers;
 
     struct Case
     {
@@ -427,10 +422,13 @@ TEST_F (PageFixture, importTakesAMidiFileAsTheMelodyAndRefusesTheRest)
         set ("seqMode", 0.0f);
         const auto before = processor->notePattern;
         ui::PopupCapture popups;
-        chosen = c.file;
+        choosers.requests.clear();
         click (page->importButton);
+        ASSERT_EQ (choosers.requests.size(), 1u) << c.name;
+        EXPECT_EQ (choosers.requests[0].request.start, PatternPage::importStartFolder()) << c.name;
+        EXPECT_FALSE (choosers.requests[0].request.folder) << c.name;
+        choosers.requests[0].answer (c.file);
 
-        EXPECT_EQ (startedIn, PatternPage::importStartFolder()) << c.name;
         EXPECT_EQ (processor->notePattern != before, c.imported) << c.name;
         EXPECT_EQ (raw ("seqMode"), c.imported ? 1.0f : 0.0f) << c.name;
         EXPECT_EQ (page->midiButton.getToggleState(), c.imported) << c.name;
@@ -443,11 +441,11 @@ TEST_F (PageFixture, importTakesAMidiFileAsTheMelodyAndRefusesTheRest)
     }
 
     // The dialog answers after the page is gone: nothing happens.
-    std::function<void (const juce::File&)> late;
-    page->chooseMidiFile = [&late] (const juce::File&, std::function<void (const juce::File&)> onChosen) { late = onChosen; };
+    choosers.requests.clear();
     page->importMidi();
+    ASSERT_EQ (choosers.requests.size(), 1u);
     page.reset();
-    late (good);
+    choosers.requests[0].answer (good);
 }
 
 //==============================================================================

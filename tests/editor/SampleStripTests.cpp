@@ -22,26 +22,6 @@ using namespace editor_testing;
 
 namespace
 {
-    /** Choosers recorded instead of shown; a test answers them through their callbacks. */
-    struct RecordedChoosers final : platform::Actions
-    {
-        struct Request
-        {
-            platform::ChooserRequest request;
-            std::function<void (const juce::File&)> answer;
-        };
-
-        std::unique_ptr<juce::FileChooser> openChooser (const platform::ChooserRequest& request,
-                                                        std::function<void (const juce::File&)> onChosen) override
-        {
-            requests.push_back ({ request, std::move (onChosen) });
-            return {};
-        }
-
-        std::vector<Request> requests;
-        platform::ScopedActions inForce { *this };
-    };
-
     juce::AudioBuffer<float> sine (double frequency, double seconds, double rate = 48000.0, int channels = 1)
     {
         juce::AudioBuffer<float> audio (channels, (int) (seconds * rate));
