@@ -1120,6 +1120,9 @@ int main (int argc, char** argv)
         auto processor = std::make_unique<TavelikAudioProcessor>();
         ui::Look look;
 
+        // Every picture starts from the new processor's state, whatever the one before left.
+        const auto pristine = processor->stateXml (false);
+
         for (int theme = 0; theme < ui::numThemes; ++theme)
         {
             ui::setTheme (theme);
@@ -1131,6 +1134,7 @@ int main (int argc, char** argv)
                     continue;
 
                 const auto file = folder.getChildFile (juce::String (picture.name) + "-" + ui::currentTheme().name.toLowerCase() + ".png");
+                processor->restoreStateXml (*pristine, true);
 
                 if (! writePng (picture.render (*processor, look), file))
                 {
