@@ -1,5 +1,6 @@
 #include "editor/EditorTestSupport.h"
 
+#include "edition/Edition.h"
 #include "editor/Look.h"
 #include "editor/pages/FxSetupPage.h"
 #include "editor/pages/SetupPage.h"
@@ -178,6 +179,9 @@ TEST (FxSetupPage, boxesHoldTheirItemsAndControlsTheirTooltips)
 
 TEST (FxSetupPage, hiddenControlsFollowTheirParametersAndTakeNoClicks)
 {
+    if (edition::isEffect)
+        GTEST_SKIP() << "the effect shows them: EffectEditorTests";
+
     FxPageFixture f;
     auto& page = *f.page;
     using P = FxSetupPage;

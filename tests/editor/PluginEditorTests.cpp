@@ -5,6 +5,7 @@
 
 #include "editor/EditorTestSupport.h"
 
+#include "edition/Edition.h"
 #include "editor/Dialogs.h"
 #include "editor/KnobMenu.h"
 #include "editor/KnobStrip.h"
@@ -168,6 +169,9 @@ namespace
 //==============================================================================
 TEST (EditorLayout, theDefaultSizeGivesTheWorkedExample)
 {
+    if (edition::isEffect)
+        GTEST_SKIP() << "the effect's build row has no slots: EffectEditorTests";
+
     const auto layout = window::layoutWindow (1280, 800, true, true, stripToggles());
 
     const std::vector<std::pair<const char*, std::pair<Rect, Rect>>> cases {
@@ -268,7 +272,7 @@ TEST_F (EditorFixture, theWindowLaysItsChildrenOutAsTheArithmeticSays)
     EXPECT_EQ (editor->getWidth(), 1280);
     EXPECT_EQ (editor->getHeight(), 800);
 
-    const auto layout = window::layoutWindow (1280, 800, true, true, stripToggles());
+    const auto layout = window::layoutWindow (1280, 800, ! edition::isEffect, true, stripToggles());
     EXPECT_EQ (editor->tabs[0].getBounds(), layout.tabs[0]);
     EXPECT_EQ (editor->presetBar.getBounds(), layout.presetBar);
     EXPECT_EQ (editor->meterArea, layout.meterArea);
@@ -288,6 +292,9 @@ TEST_F (EditorFixture, theWindowLaysItsChildrenOutAsTheArithmeticSays)
 
 TEST_F (EditorFixture, setPageShowsWhatEachPageOwnsWithAndWithoutMidiOnly)
 {
+    if (edition::isEffect)
+        GTEST_SKIP() << "the effect has no PATTERN page and no MIDI Only: EffectEditorTests";
+
     for (const auto midiOnly : { false, true })
     {
         set ("midiOnly", midiOnly ? 1.0f : 0.0f);
@@ -332,6 +339,9 @@ TEST_F (EditorFixture, setPageShowsWhatEachPageOwnsWithAndWithoutMidiOnly)
 
 TEST_F (EditorFixture, eachShownPageIsRefreshedAndMidiOnlyLaysTheHeaderOutAnew)
 {
+    if (edition::isEffect)
+        GTEST_SKIP() << "the effect has no PATTERN page and no MIDI Only: EffectEditorTests";
+
     editor->setPage (window::patternPage);
     editor->setPage (window::patternPage);
     EXPECT_EQ (editor->patternPage.count ("refreshPatternPage"), 2);
@@ -445,7 +455,8 @@ TEST_F (EditorFixture, theBomberPanelIsPaintedOnTheBuildAndLfoPagesOnly)
     {
         editor->setPage (page);
         const auto image = paintImage (editor->getWidth(), editor->getHeight(), [this] (juce::Graphics& g) { editor->paint (g); });
-        const auto expected = page == window::buildPage || page == window::lfoPage ? theme.panel : theme.bg;
+        const auto shown = editor->currentPage;
+        const auto expected = shown == window::buildPage || shown == window::lfoPage ? theme.panel : theme.bg;
         EXPECT_EQ (image.getPixelAt (inPanel.x, inPanel.y), expected) << "page " << page;
     }
 }
@@ -682,7 +693,7 @@ TEST_F (EditorFixture, eachCounterRefreshesItsViewsOnTheNextTick)
 
     editor->setPage (window::patternPage);
     set ("length", 2.0f);
-    EXPECT_EQ (counted (processor->stateChangeCount, editor->patternPage, "refreshPatternPage"), 2);
+    EXPECT_EQ (counted (processor->stateChangeCount, editor->patternPage, "refreshPatternPage"), edition::isEffect ? 0 : 2);
 }
 
 TEST_F (EditorFixture, watchedParametersRaiseTheLaneCountOnceAndOthersNot)
@@ -1124,6 +1135,9 @@ TEST_F (EditorFixture, aDrawDragBecomesOneUndoStepAfterTheRelease)
 
 TEST_F (EditorFixture, theHitsRowOpensThePatternsPopupAndItsClosingReachesTheWindow)
 {
+    if (edition::isEffect)
+        GTEST_SKIP() << "the effect's hits row opens nothing";
+
     ui::PopupCapture capture;
     auto& laneEditor = editor->laneEditor;
     const auto v = laneEditor.view();
@@ -1172,6 +1186,9 @@ TEST_F (EditorFixture, aClickOnTheLaneBarSelectsTheLaneInEveryView)
 //==============================================================================
 TEST_F (EditorFixture, midiFilesDroppedOnTheWindowBecomeTheHits)
 {
+    if (edition::isEffect)
+        GTEST_SKIP() << "the effect takes no file drops: EffectEditorTests";
+
     EXPECT_TRUE (editor->isInterestedInFileDrag ({ "/tmp/LOOP.MID" }));
     EXPECT_TRUE (editor->isInterestedInFileDrag ({ "/tmp/a.wav", "/tmp/b.midi" }));
     EXPECT_FALSE (editor->isInterestedInFileDrag ({ "/tmp/a.wav" }));
