@@ -222,8 +222,8 @@ namespace
     {
         ScopedTemporaryHome()
         {
-            if (const char* home = std::getenv ("HOME"))
-                previous = home;
+            if (const char* current = std::getenv ("HOME"))
+                previous = current;
 
             home.createDirectory();
             ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);

@@ -136,6 +136,19 @@ bool hasLaneOnSwitch (int lane) noexcept
     return (lane >= lanes::pitch && lane <= lanes::lfoDepth) || lane == lanes::bomber;
 }
 
+bool laneValuesAreRead (const LaneTables& lanes, int lane) noexcept
+{
+    if (lane == lanes::build)
+        return true;
+
+    if (lane < 0 || lane >= LaneTables::numLanes)
+        return false;
+
+    // As EngineSettings::laneValue reads them: a switched lane that is off gives its neutral
+    // value, an undrawn one of the others follows the build.
+    return hasLaneOnSwitch (lane) ? lanes.on[lane] : lanes.custom[lane];
+}
+
 double syncedCyclesPerBeat (float rate) noexcept
 {
     // Single precision and the default rounding (halves to even), as the rate texts round.

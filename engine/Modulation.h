@@ -71,6 +71,11 @@ float laneNeutralValue (int lane) noexcept;
 /** True for the lanes with an "on_" switch: 1..10 and 14. */
 bool hasLaneOnSwitch (int lane) noexcept;
 
+/** Whether the engine reads a lane's values at all, by the tables' flags: the build lane
+    always, a lane with an on switch while it is on, the LFO rate, Chop and hit-rate lanes
+    while drawn. A copy of the tables for rendering may leave the other lanes' values stale. */
+bool laneValuesAreRead (const LaneTables& lanes, int lane) noexcept;
+
 /** The synced rate of a value 0..1: divisionRates at its nearest division (halves to even). */
 double syncedCyclesPerBeat (float rate) noexcept;
 

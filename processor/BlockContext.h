@@ -21,4 +21,11 @@ struct TavelikAudioProcessor::BlockContext
     double gridOffset = 0.0;
     bool preview = false;
     int segStart = 0;
+
+    // The effect's build window (BuildWindow.cpp)
+    int startBar = 1;
+    double windowStart = 0.0; // host beat at which "Once from Start Bar" begins its window
+    double buildLength = 0.0; // beats
+    int latency = 0;          // samples of the engines' look-ahead
+    int fadeInLength = 1;     // samples over which the active engine fades in after a hand-over
 };

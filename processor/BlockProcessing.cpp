@@ -192,6 +192,13 @@ void TavelikAudioProcessor::beginBlock (BlockContext& block)
         // The engines are touched only under the pattern lock; the stop waits for it.
         stopVoicesPending = true;
         triggered = false;
+
+        // The effect's ringing tail fades out within 10 ms of a stop.
+        if (tailState == 1)
+        {
+            tailState = 2;
+            tailFade = 0;
+        }
     }
 
     wasPlaying = playing;
@@ -223,8 +230,10 @@ void TavelikAudioProcessor::beginBlock (BlockContext& block)
     lastBuildOn = buildOn;
 
     block.settings = snapshotParameters();
-    copyLaneTables (blockLaneTables);
+    refreshBlockLaneTables (block.numSamples);
     block.fxMode = juce::jlimit (0, 2, (int) rawOr (rawParams.fxMode, (float) parameterDefaults::fxMode));
+    block.startBar = (int) rawOr (rawParams.startBar, (float) parameterDefaults::startBar);
+    blockPieces.clear();
 }
 
 void TavelikAudioProcessor::runLockedBlock (BlockContext& block, juce::MidiBuffer& midi)
@@ -288,6 +297,12 @@ void TavelikAudioProcessor::renderSegment (BlockContext& block, int end)
 
     if (block.segStart >= end)
         return;
+
+    if constexpr (edition::isEffect)
+    {
+        renderWindowPieces (block, end);
+        return;
+    }
 
     const int count = end - block.segStart;
     double beat = 0.0, passedHostBeat = 0.0;

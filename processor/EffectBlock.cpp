@@ -4,8 +4,8 @@
 // lock; a busy block passes the track on dry. The effect has no audio trigger and reads neither
 // "trigMode" nor "trigThresh".
 //
-// Pieces render on the active engine with the live settings, as in "Loop (every N bars)";
-// the build window of the other "Build Runs" choices and the tail engine take over from there.
+// The pieces are the build window's (BuildWindow.cpp): it decides per piece whether the build
+// runs, and rings each finished window out on the second engine.
 
 #include "processor/BlockContext.h"
 
@@ -31,6 +31,7 @@ void TavelikAudioProcessor::processEffectBlock (juce::AudioBuffer<float>& buffer
 
     dryInput.process (inputCapture, block.numSamples, nullptr);
     block.neutral = neutralSettings (block.settings, block.fxMode);
+    beginBuildWindow (block);
     runLockedBlock (block, midi);
 }
 

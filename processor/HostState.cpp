@@ -31,6 +31,7 @@ void TavelikAudioProcessor::setStateInformation (const void* data, int sizeInByt
         return;
 
     restoreStateXml (*state, false);
+    laneShapeId.fill (-1); // shape picks are the editor's memory, not part of a state
 
     for (auto& entry : learnMap)
         entry.store (-1);

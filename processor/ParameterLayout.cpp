@@ -266,7 +266,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout TavelikAudioProcessor::creat
     // Unlike every other parameter, these two are made from a plain ID, so their version hint is 0.
     params.push_back (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "fxMode" }, "Build Runs",
                                                                     buildRunsNames(), parameterDefaults::fxMode));
-    params.push_back (std::make_unique<juce::AudioParameterInt> (versionedId ("startBar"), "Start Bar", 1, 999, 1));
+    params.push_back (std::make_unique<juce::AudioParameterInt> (versionedId ("startBar"), "Start Bar", 1, 999, parameterDefaults::startBar));
     params.push_back (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "buildOn" }, "Build On",
                                                                   parameterDefaults::buildOn));
 

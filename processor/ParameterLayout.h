@@ -18,6 +18,7 @@ namespace parameterDefaults
     static constexpr bool preview = false;            // "preview"
     static constexpr bool buildOn = false;            // "buildOn"
     static constexpr int fxMode = 0;                  // "fxMode": "Loop (every N bars)"
+    static constexpr int startBar = 1;                // "startBar"
 }
 
 /** The parameter ID of one slot field: slot 0 keeps "smpStart", "smpLength" and "reverse"

@@ -124,7 +124,17 @@ void TavelikAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
 
     activeEngine = &engineA;
     tailEngine = &engineB;
+
+    // The window's memory goes with the engines' state: a re-prepare inside a window must not
+    // hand a freshly reset engine over as a tail.
     tailState = 0;
+    tailAge = noHandOver;
+    tailSilence = 0;
+    tailFade = 0;
+    lastWindowBeat = 0.0;
+    windowRendering = false;
+    blockPieces.clear();
+    samplesSinceLaneCopy = laneCopySamples;
 
     // Preparing keeps an engine's hold, so a hold left by the effect's hand-over would keep the
     // track frozen and fading out after a re-prepare.
@@ -175,16 +185,59 @@ void TavelikAudioProcessor::setParameterById (const juce::String& id, float plai
 
 void TavelikAudioProcessor::copyLaneTables (LaneTables& destination) const
 {
+    copyLaneFlags (destination);
+    copyLaneValues (destination, false);
+}
+
+void TavelikAudioProcessor::refreshBlockLaneTables (int numSamples) noexcept
+{
+    auto& tables = blockLaneTables;
+    std::array<bool, numLanes> wasRead {};
+
+    for (int lane = 0; lane < numLanes; ++lane)
+        wasRead[(size_t) lane] = laneValuesAreRead (tables, lane);
+
+    copyLaneFlags (tables);
+
+    bool newlyRead = false;
+
+    for (int lane = 0; lane < numLanes; ++lane)
+        newlyRead = newlyRead || (! wasRead[(size_t) lane] && laneValuesAreRead (tables, lane));
+
+    // The values are nearly all of the copy. Copied for every block, they would cost a small
+    // block several times as much per sample as a large one, so they are copied once per
+    // laneCopySamples (a lane switched on at once, since its values were not kept): a drawn
+    // change reaches the sound within that many samples.
+    samplesSinceLaneCopy = std::min (samplesSinceLaneCopy + std::max (numSamples, 0), laneCopySamples);
+
+    if (newlyRead || samplesSinceLaneCopy >= laneCopySamples)
+    {
+        copyLaneValues (tables, true);
+        samplesSinceLaneCopy = 0;
+    }
+}
+
+void TavelikAudioProcessor::copyLaneFlags (LaneTables& destination) const noexcept
+{
     for (int lane = 0; lane < numLanes; ++lane)
     {
         destination.custom[lane] = lane == lanes::build || laneCustom[(size_t) lane].load (std::memory_order_relaxed);
         destination.on[lane] = laneOnRefs[(size_t) lane].isOn();
+    }
+
+    destination.masterOn = masterOnRef.isOn();
+}
+
+void TavelikAudioProcessor::copyLaneValues (LaneTables& destination, bool onlyWhatRenders) const noexcept
+{
+    for (int lane = 0; lane < numLanes; ++lane)
+    {
+        if (onlyWhatRenders && ! laneValuesAreRead (destination, lane))
+            continue;
 
         for (int i = 0; i < laneSize; ++i)
             destination.values[lane][i] = laneValues[(size_t) lane][(size_t) i].load (std::memory_order_relaxed);
     }
-
-    destination.masterOn = masterOnRef.isOn();
 
     for (int shape = 0; shape < numShapes; ++shape)
         for (int i = 0; i < shapeSize; ++i)

@@ -8,6 +8,7 @@
 #include "engine/Lanes.h"
 #include "engine/Patterns.h"
 #include "engine/SampleData.h"
+#include "processor/BuildWindow.h"
 #include "processor/ItemFiles.h"
 #include "processor/LatencyDelay.h"
 #include "processor/ParamRef.h"
@@ -18,6 +19,7 @@
 
 #include <array>
 #include <atomic>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -143,6 +145,7 @@ public:
 
     /** Copies the live lanes, flags and sidechain shapes. Safe on any thread. */
     void copyLaneTables (LaneTables& destination) const;
+
     LaneTables laneTablesSnapshot() const;
 
     // Sample slots (message thread only)
@@ -409,12 +412,15 @@ public:
     std::atomic<int> currentSidechainPreset { 0 };
     LaneTables blockLaneTables;
 
+    // The audio thread's copy of the lanes: flags every block, values once per laneCopySamples.
+    static constexpr int laneCopySamples = 512;
+    int samplesSinceLaneCopy = laneCopySamples;
+
     // Engines and the objects published to them under the pattern lock. The message thread
     // publishes and reads them as they are; any other thread copies them under the lock.
     BuildEngine engineA, engineB;
     BuildEngine* activeEngine = &engineA;
     BuildEngine* tailEngine = &engineB;
-    int tailState = 0;
     juce::AudioBuffer<float> inputCapture, tailInput, tailOutput;
     LatencyDelay dryInput; // the effect's input, delayed by the reported latency
     juce::SpinLock patternLock;
@@ -426,6 +432,18 @@ public:
     mutable juce::CriticalSection slotReferencesLock;
     std::atomic<int> layerCount { 1 };
     juce::AudioFormatManager formatManager;
+
+    // The effect's build window and tail (audio thread; BuildWindow.cpp). tailAge counts the
+    // samples since the last hand-over, for as long as the tail rings or the active engine
+    // still fades in; noHandOver stands for none since preparing.
+    static constexpr int noHandOver = std::numeric_limits<int>::max();
+    int tailState = 0; // 0 no tail, 1 ringing, 2 fading out over 10 ms
+    int tailAge = noHandOver;
+    int tailSilence = 0;          // samples of tail pieces in a row below the silence level
+    int tailFade = 0;             // samples since the tail began to fade out
+    double lastWindowBeat = 0.0;  // build position at the end of the last piece in the window
+    bool windowRendering = false; // the last piece ran the build in its window
+    buildWindow::BlockPieces blockPieces;
 
     // Published for the editor
     std::atomic<double> currentBpm { parameterDefaults::tempo };
@@ -509,10 +527,16 @@ private:
 
     void bindParameters();
     void takeLanesFromFirstPreset();
+    void copyLaneFlags (LaneTables& destination) const noexcept;
+
+    /** With onlyWhatRenders, the values of lanes that the engine does not read (see
+        laneValuesAreRead) are left as they were. */
+    void copyLaneValues (LaneTables& destination, bool onlyWhatRenders) const noexcept;
 
     struct BlockContext;
     void detectAudioTriggers (const juce::AudioBuffer<float>& buffer, int triggerMode);
     void beginBlock (BlockContext& block);
+    void refreshBlockLaneTables (int numSamples) noexcept;
     void runLockedBlock (BlockContext& block, juce::MidiBuffer& midi);
     void keepBusyBlock (const BlockContext& block, const juce::MidiBuffer& midi) noexcept;
     void armBuildWindow (const BlockContext& block, int samplePosition) noexcept;
@@ -526,6 +550,13 @@ private:
     void processEffectBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     void captureInput (const juce::AudioBuffer<float>& buffer);
     void passInputDry (juce::AudioBuffer<float>& buffer);
+
+    // The effect's build window and tail (BuildWindow.cpp)
+    void beginBuildWindow (BlockContext& block) const noexcept;
+    void renderWindowPieces (BlockContext& block, int end);
+    void handOverToSpare (double buildLength) noexcept;
+    void renderSecondEngine (BlockContext& block, buildWindow::Piece& piece, double hostBeatOfPiece);
+    void endTail() noexcept;
 
     juce::String laneLfoEntryText (int lane) const;
     void dropLanePoints (int lane);

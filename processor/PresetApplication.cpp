@@ -77,6 +77,7 @@ void TavelikAudioProcessor::applyFactoryPreset (int index)
 
     masterOnRef.set (tables->masterOn ? 1.0f : 0.0f);
     buildShapeId = preset.buildShape;
+    laneShapeId.fill (-1);
 
     if (customPattern != nullptr)
         publishCustomPattern (nullptr);

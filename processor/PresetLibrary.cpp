@@ -181,6 +181,9 @@ bool TavelikAudioProcessor::loadPreset (int index)
         restoreStateXml (*state, true);
     }
 
+    // The lanes now hold what the preset drew, not a shape picked before: the Line Shape box
+    // must not go on naming one.
+    laneShapeId.fill (-1);
     presetStatusText = {};
     currentPresetIndex = index;
     mergeLockedSections (*old);

@@ -1,8 +1,8 @@
 // The effect edition on a track: its block callback through processBlock and a fake host
-// transport, its dry path and its presets. Built into the effect's suite only.
+// transport, its dry path and its presets. Built into the effect's suite only; its build
+// window and tail are BuildWindowTests.cpp's.
 
-#include "support/FakePlayHead.h"
-#include "support/TestSupport.h"
+#include "support/EffectHost.h"
 
 #include "processor/UserFolders.h"
 
@@ -18,81 +18,12 @@ using testing_support::makeProcessor;
 
 namespace
 {
-    constexpr double rate = 48000.0;
-    constexpr int blockSize = 512;
-
-    /** The track on the input: a different tone per channel, with a short loud burst every
-        quarter second (enough for an audio trigger, were the effect to read one). */
-    float trackSample (int channel, juce::int64 t)
-    {
-        const double seconds = (double) t / rate;
-        const double frequency = channel == 0 ? 220.0 : 330.0;
-        const bool burst = t % 12000 < 480;
-        return (burst ? 0.9f : 0.3f) * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * seconds);
-    }
-
-    juce::MidiBuffer midiOf (std::initializer_list<std::pair<juce::MidiMessage, int>> events)
-    {
-        juce::MidiBuffer midi;
-        for (const auto& [message, position] : events)
-            midi.addEvent (message, position);
-        return midi;
-    }
-
-    /** One effect on a track, with a host transport that the test moves by hand. */
-    struct EffectHost
-    {
-        explicit EffectHost (double hostRate = rate, int block = blockSize)
-            : processor (makeProcessor()), sampleRate (hostRate), maxBlock (block)
-        {
-            processor->setPlayHead (&head);
-            processor->setRateAndBufferSizeDetails (hostRate, block);
-            processor->prepareToPlay (hostRate, block);
-            testing_support::setNeutralLanes (*processor);
-        }
-
-        ~EffectHost() { processor->setPlayHead (nullptr); }
-
-        /** Plays one block of the track (or of silence) with the MIDI given and returns the
-            output; the transport moves on by the block. */
-        juce::AudioBuffer<float> play (juce::MidiBuffer midi = {}, int numSamples = blockSize, bool silence = false)
-        {
-            juce::AudioBuffer<float> buffer (2, numSamples);
-
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < numSamples; ++i)
-                    buffer.setSample (c, i, silence ? 0.0f : trackSample (c, head.samplePosition + i));
-
-            processor->processBlock (buffer, midi);
-            head.advance (numSamples, sampleRate);
-            return buffer;
-        }
-
-        /** Plays blocks and returns every output sample, channel after channel within a block. */
-        std::vector<float> playBlocks (int numBlocks, bool silence = false,
-                                       const std::function<juce::MidiBuffer (int)>& midiFor = {})
-        {
-            std::vector<float> out;
-
-            for (int b = 0; b < numBlocks; ++b)
-            {
-                const auto buffer = play (midiFor ? midiFor (b) : juce::MidiBuffer(), blockSize, silence);
-
-                for (int c = 0; c < buffer.getNumChannels(); ++c)
-                    out.insert (out.end(), buffer.getReadPointer (c), buffer.getReadPointer (c) + buffer.getNumSamples());
-            }
-
-            return out;
-        }
-
-        double beatsPerSample() const { return head.bpm / 60.0 / sampleRate; }
-        int latency() const { return processor->getLatencySamples(); }
-
-        testing_support::FakePlayHead head;
-        std::unique_ptr<TavelikAudioProcessor> processor;
-        double sampleRate;
-        int maxBlock;
-    };
+    using testing_support::EffectHost;
+    using testing_support::midiOf;
+    using testing_support::rms;
+    using testing_support::trackSample;
+    using testing_support::effect::blockSize;
+    using testing_support::effect::rate;
 
     /** The values a block publishes for the editor, set to marks that no block would publish. */
     struct PublishedMarks
@@ -119,14 +50,6 @@ namespace
             EXPECT_TRUE (p.buildRunning.load());
         }
     };
-
-    float rms (const float* data, int count)
-    {
-        double sum = 0.0;
-        for (int i = 0; i < count; ++i)
-            sum += (double) data[i] * data[i];
-        return count > 0 ? (float) std::sqrt (sum / count) : 0.0f;
-    }
 }
 
 //==============================================================================
@@ -605,13 +528,23 @@ TEST (EffectBlock, prepareAfterAHandOverCarriesTheTrackAgain)
     p.engineB.frozenPosition = 3.0;
     p.activeEngine = &p.engineB;
     p.tailEngine = &p.engineA;
-    p.tailState = 1;
+    p.tailState = 2;
+    p.tailAge = 100;
+    p.tailSilence = 200;
+    p.tailFade = 300;
+    p.lastWindowBeat = 4.5;
+    p.windowRendering = true;
 
     p.prepareToPlay (rate, blockSize);
 
     EXPECT_EQ (p.activeEngine, &p.engineA);
     EXPECT_EQ (p.tailEngine, &p.engineB);
     EXPECT_EQ (p.tailState, 0);
+    EXPECT_EQ (p.tailAge, TavelikAudioProcessor::noHandOver);
+    EXPECT_EQ (p.tailSilence, 0);
+    EXPECT_EQ (p.tailFade, 0);
+    EXPECT_EQ (p.lastWindowBeat, 0.0);
+    EXPECT_FALSE (p.windowRendering);
 
     for (const auto* engine : { &p.engineA, &p.engineB })
     {
@@ -624,6 +557,18 @@ TEST (EffectBlock, prepareAfterAHandOverCarriesTheTrackAgain)
     host.playBlocks (30);
     const auto last = host.play();
     EXPECT_GT (rms (last.getReadPointer (0), blockSize), 0.05f);
+
+    // Prepared again inside a window, the effect has no window to hand over when the host
+    // then plays on past its end: the freshly reset engine would ring as a silent tail.
+    p.setParameterById ("fxMode", 1.0f);
+    host.head.ppq = 1.0;
+    host.play();
+    ASSERT_TRUE (p.windowRendering);
+    p.prepareToPlay (rate, blockSize);
+    host.head.ppq = 100.0;
+    host.play();
+    EXPECT_EQ (p.tailState, 0);
+    EXPECT_EQ (p.activeEngine, &p.engineA);
 }
 
 //==============================================================================

@@ -564,6 +564,35 @@ TEST (LaneOperations, pointsAreKeptUntilTheTableIsWrittenDirectly)
     EXPECT_EQ (p->buildShapeId, -1);
 }
 
+TEST (LaneOperations, everyLoadForgetsTheShapesPickedForTheLanes)
+{
+    // A lane's values after a load come from the preset or the state, not from a shape pick:
+    // the Line Shape box must not go on naming the shape picked before.
+    auto p = makeProcessor();
+    juce::MemoryBlock saved;
+    p->getStateInformation (saved);
+
+    const std::pair<const char*, std::function<void()>> loads[] = {
+        { "factory preset", [&] { p->applyFactoryPreset (5); } },
+        { "init", [&] {
+             const auto& library = p->presetLibrary;
+             const auto init = std::find_if (library.begin(), library.end(), [] (const auto& e) { return e.kind == PresetEntry::initKind; });
+             ASSERT_NE (init, library.end());
+             p->loadPreset ((int) (init - library.begin()));
+         } },
+        { "state", [&] { p->setStateInformation (saved.getData(), (int) saved.getSize()); } },
+    };
+
+    for (const auto& [name, load] : loads)
+    {
+        p->laneShapeId.fill (16);
+        load();
+
+        for (int lane = 0; lane < TavelikAudioProcessor::numLanes; ++lane)
+            EXPECT_EQ (p->laneShapeId[(size_t) lane], -1) << name << ", lane " << lane;
+    }
+}
+
 TEST (LaneOperations, aShaperStepIsClampedAndMarksTheShapeEdited)
 {
     auto p = makeProcessor();

@@ -238,6 +238,47 @@ TEST (Processor, blocksOfAnySizeRenderFiniteOutputAndConsumeMidi)
     }
 }
 
+TEST (Processor, blocksTakeDrawnLanesWithinLaneCopySamplesAndASwitchedLaneAtOnce)
+{
+    auto p = makeProcessor();
+    constexpr int block = 64;
+    p->prepareToPlay (48000.0, block);
+    p->setParameterById ("on_hp", 1.0f);
+    p->setParameterById ("on_lp", 0.0f);
+
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    const auto play = [&] {
+        buffer.clear();
+        p->processBlock (buffer, midi);
+    };
+
+    const auto& tables = p->blockLaneTables;
+    p->laneValues[lanes::hp][100].store (0.375f);
+    play();
+    ASSERT_EQ (tables.values[lanes::hp][100], 0.375f) << "the first block after preparing copies";
+
+    // A value drawn into a lane that plays arrives within laneCopySamples.
+    p->laneValues[lanes::hp][100].store (0.25f);
+    int blocks = 0;
+
+    while (tables.values[lanes::hp][100] != 0.25f && blocks < 100)
+    {
+        play();
+        ++blocks;
+    }
+
+    EXPECT_LE (blocks * block, TavelikAudioProcessor::laneCopySamples);
+
+    // A lane switched on brings the values it was given while off with the next block.
+    play();
+    p->laneValues[lanes::lp][7].store (0.75f);
+    play();
+    p->setParameterById ("on_lp", 1.0f);
+    play();
+    EXPECT_EQ (tables.values[lanes::lp][7], 0.75f);
+}
+
 TEST (Processor, hostBypassKeepsTheTrackInPlaceOrIsSilent)
 {
     auto p = makeProcessor();

@@ -414,6 +414,8 @@ TEST_F (GateRollFixture, theTripletGridMarksBarsAndBeatsLikeTheOthers)
         EXPECT_FLOAT_EQ (brightness (image.getPixelAt (px, y)), expected) << k;
 
         if (k < 191) // the last one's place is in the roll's rounded corner
+        {
             EXPECT_EQ (numbered (px), k % 24 == 0) << k;
+        }
     }
 }

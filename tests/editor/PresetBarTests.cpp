@@ -318,8 +318,12 @@ TEST_F (PresetBarFixture, theListGroupsFactoryAndOwnPresets)
 
     // Every factory item's id is its library index + 1.
     for (const auto& item : items)
+    {
         if (item.subMenu.isNotEmpty() && ! item.header)
+        {
             EXPECT_EQ (processor->presetLibrary[(size_t) item.id - 1].name, item.text.upToFirstOccurrenceOf ("   (", false, false)) << item.text;
+        }
+    }
 
     // A user preset in a factory category sits under "MINE" there, not under "MY PRESETS".
     const auto fills = std::find_if (items.begin(), items.end(), [] (const ListedItem& i) { return i.subMenu == "Fills" && i.header; });

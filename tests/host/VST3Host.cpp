@@ -469,6 +469,42 @@ namespace
         return result;
     }
 
+    /** Plays numBlocks blocks through the prepared plug-in on an audio thread, each input
+        channel c given inputSample (c, t) at sample t of the run, and hands every processed
+        block to checkBlock with the run's sample at its start. Counts what the blocks allocate. */
+    template <typename InputSample, typename CheckBlock>
+    PlayResult playInput (juce::AudioPluginInstance& instance, int numBlocks, InputSample&& inputSample, CheckBlock&& checkBlock)
+    {
+        PlayResult result;
+        const auto* plugin = addressInPlugin (instance);
+        TransportPlayHead playHead (instance.getSampleRate());
+        instance.setPlayHead (&playHead);
+
+        const auto numInputs = instance.getTotalNumInputChannels();
+        const auto numOutputs = instance.getTotalNumOutputChannels();
+        juce::AudioBuffer<float> buffer (std::max (numInputs, numOutputs), blockSize);
+        juce::MidiBuffer midi;
+
+        runOnAudioThread ([&] {
+            for (int block = 0; block < numBlocks; ++block)
+            {
+                const auto start = (juce::int64) block * blockSize;
+                buffer.clear();
+
+                for (int channel = 0; channel < numInputs; ++channel)
+                    for (int i = 0; i < blockSize; ++i)
+                        buffer.setSample (channel, i, inputSample (channel, start + i));
+
+                processCounted (instance, plugin, buffer, midi, block, result);
+                playHead.advance (blockSize);
+                midi.clear();
+                checkBlock (block, start, buffer);
+            } });
+
+        instance.setPlayHead (nullptr);
+        return result;
+    }
+
     //==============================================================================
     class HostChecks final
     {
@@ -521,6 +557,10 @@ namespace
             checkParameters (*instance);
             checkLatencyAndTail (*instance);
             checkPlaying (*instance);
+
+            if (! edition.isInstrument)
+                checkTrackOutsideWindow();
+
             checkStateRoundTrip (std::move (instance));
 
             return finish();
@@ -531,6 +571,21 @@ namespace
         {
             lastError.clear();
             return format.createInstanceFromDescription (description, playSampleRate, blockSize, lastError);
+        }
+
+        /** Prepares the instance and gives the host time to hear of its latency; returns the
+            latency it must report at that rate. */
+        static int prepareToPlayAndAwaitLatency (juce::AudioPluginInstance& instance, double rate)
+        {
+            instance.prepareToPlay (rate, blockSize);
+
+            const auto latency = std::max (1, juce::roundToInt (latencySeconds * rate));
+            const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) latencyNoticeTimeoutMs;
+
+            while (instance.getLatencySamples() != latency && juce::Time::getMillisecondCounter() < deadline)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+            return latency;
         }
 
         void checkIdentity()
@@ -626,14 +681,8 @@ namespace
         {
             for (const auto rate : latencySampleRates)
             {
-                instance.prepareToPlay (rate, blockSize);
-
                 const auto rateName = juce::String (rate, 0) + " Hz";
-                const auto expectedLatency = std::max (1, juce::roundToInt (latencySeconds * rate));
-                const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) latencyNoticeTimeoutMs;
-
-                while (instance.getLatencySamples() != expectedLatency && juce::Time::getMillisecondCounter() < deadline)
-                    juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+                const auto expectedLatency = prepareToPlayAndAwaitLatency (instance, rate);
 
                 checks.check (instance.getLatencySamples() == expectedLatency, "latency at " + rateName,
                               juce::String (instance.getLatencySamples()) + " samples, expected " + juce::String (expectedLatency));
@@ -684,13 +733,7 @@ namespace
         void checkBypass (juce::AudioPluginInstance& instance)
         {
             instance.enableAllBuses();
-            instance.prepareToPlay (playSampleRate, blockSize);
-
-            const auto latency = std::max (1, juce::roundToInt (latencySeconds * playSampleRate));
-            const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) latencyNoticeTimeoutMs;
-
-            while (instance.getLatencySamples() != latency && juce::Time::getMillisecondCounter() < deadline)
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+            const auto latency = prepareToPlayAndAwaitLatency (instance, playSampleRate);
 
             checks.check (instance.getLatencySamples() == latency, "the latency is reported",
                           juce::String (instance.getLatencySamples()) + " samples");
@@ -708,43 +751,26 @@ namespace
             static constexpr int firstComparedBlock = 4;
             const auto inputSample = [] (int channel, juce::int64 t) { return (float) (channel + 1) * trackSample (t); };
 
-            const auto* plugin = addressInPlugin (instance);
             const auto numInputs = instance.getTotalNumInputChannels();
-            const auto numOutputs = instance.getTotalNumOutputChannels();
-            juce::AudioBuffer<float> buffer (std::max (numInputs, numOutputs), blockSize);
-            juce::MidiBuffer midi;
             int mismatches = 0;
             juce::String firstMismatch;
-            PlayResult allocations;
 
-            runOnAudioThread ([&] {
-                for (int block = 0; block < numBlocks; ++block)
+            const auto allocations = playInput (instance, numBlocks, inputSample, [&] (int block, juce::int64 start, const juce::AudioBuffer<float>& buffer) {
+                if (block < firstComparedBlock)
+                    return;
+
+                for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
                 {
-                    const auto start = (juce::int64) block * blockSize;
-                    buffer.clear();
-
-                    for (int channel = 0; channel < numInputs; ++channel)
-                        for (int i = 0; i < blockSize; ++i)
-                            buffer.setSample (channel, i, inputSample (channel, start + i));
-
-                    processCounted (instance, plugin, buffer, midi, block, allocations);
-                    midi.clear();
-
-                    if (block < firstComparedBlock)
-                        continue;
-
-                    for (int channel = 0; channel < numOutputs; ++channel)
+                    for (int i = 0; i < blockSize; ++i)
                     {
-                        for (int i = 0; i < blockSize; ++i)
-                        {
-                            const auto expected = edition.isInstrument ? 0.0f : inputSample (std::min (channel, numInputs - 1), start + i - latency);
+                        const auto expected = edition.isInstrument ? 0.0f : inputSample (std::min (channel, numInputs - 1), start + i - latency);
 
-                            if (buffer.getSample (channel, i) != expected && mismatches++ == 0)
-                                firstMismatch = "channel " + juce::String (channel) + ", sample " + juce::String (start + i) + ": "
-                                                + juce::String (buffer.getSample (channel, i)) + ", expected " + juce::String (expected);
-                        }
+                        if (buffer.getSample (channel, i) != expected && mismatches++ == 0)
+                            firstMismatch = "channel " + juce::String (channel) + ", sample " + juce::String (start + i) + ": "
+                                            + juce::String (buffer.getSample (channel, i)) + ", expected " + juce::String (expected);
                     }
-                } });
+                }
+            });
 
             instance.releaseResources();
 
@@ -757,6 +783,66 @@ namespace
                               compared + (mismatches == 0 ? juce::String() : ", " + juce::String (mismatches) + " differ, the first at " + firstMismatch));
 
             checks.check (allocations.allocationFree(), "no allocation while bypassed", allocations.describeAllocations());
+        }
+
+        /** Outside its build window ("Once from Start Bar" at bar 999) the effect carries the
+            track on at the level it came in, placed exactly where the reported latency says:
+            nothing before that sample, the track's first sample at it. A fresh instance, so
+            that every other parameter is at its default. */
+        void checkTrackOutsideWindow()
+        {
+            auto instance = createInstance();
+
+            if (! checks.check (instance != nullptr, "a fresh instance loads for the track check", lastError))
+                return;
+
+            const auto setNormalised = [&] (const char* id, float value) {
+                for (size_t i = 0; i < layout.parameters.size(); ++i)
+                    if (layout.parameters[i].id == id && (int) i < instance->getParameters().size())
+                        instance->getParameters()[(int) i]->setValue (value);
+            };
+
+            setNormalised ("fxMode", 0.5f);   // "Once from Start Bar", the middle of three choices
+            setNormalised ("startBar", 1.0f); // bar 999, the top of the range
+            const auto latency = prepareToPlayAndAwaitLatency (*instance, playSampleRate);
+
+            // A -12 dBFS tone that starts at its peak, so that its first sample is not 0; its
+            // level is compared from a quarter second on, when every stage has settled.
+            static constexpr int numBlocks = 40;
+            const auto level = juce::Decibels::decibelsToGain (-12.0f);
+            const auto tone = [level] (int, juce::int64 t) { return t < 0 ? 0.0f : level * (float) std::cos (juce::MathConstants<double>::twoPi * 1000.0 * (double) t / playSampleRate); };
+
+            int soundBeforeLatency = 0;
+            bool silentAtLatency = false;
+            double inputSquares = 0.0, outputSquares = 0.0;
+
+            playInput (*instance, numBlocks, tone, [&] (int block, juce::int64 start, const juce::AudioBuffer<float>& buffer) {
+                for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+                {
+                    for (int i = 0; i < blockSize; ++i)
+                    {
+                        const auto t = start + i;
+                        const auto v = buffer.getSample (channel, i);
+                        soundBeforeLatency += t < latency && v != 0.0f ? 1 : 0;
+                        silentAtLatency = silentAtLatency || (t == latency && v == 0.0f);
+
+                        if (block >= numBlocks / 2)
+                        {
+                            const auto in = tone (channel, t - latency);
+                            inputSquares += (double) in * in;
+                            outputSquares += (double) v * v;
+                        }
+                    }
+                }
+            });
+
+            instance->releaseResources();
+
+            const auto gainDb = inputSquares > 0.0 ? 10.0 * std::log10 (std::max (outputSquares, 1.0e-30) / inputSquares) : -300.0;
+            checks.check (std::abs (gainDb) <= 0.5, "outside the build window, a -12 dBFS tone keeps its level", juce::String (gainDb, 2) + " dB");
+            checks.check (soundBeforeLatency == 0, "nothing comes out before the latency",
+                          juce::String (soundBeforeLatency) + " samples of sound in the first " + juce::String (latency));
+            checks.check (! silentAtLatency, "the track's first sample comes out at the latency");
         }
 
         void checkStateRoundTrip (std::unique_ptr<juce::AudioPluginInstance> first)

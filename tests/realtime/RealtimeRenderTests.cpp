@@ -103,6 +103,8 @@ namespace
         preview,
         midiOnly,
         buildWindows,
+        windowEnds,
+        windowPreview,
         factoryPreset
     };
 
@@ -144,6 +146,14 @@ namespace
             { StateKind::midiOnly, 0, "midiOnly" },
             { StateKind::buildWindows, 0, "buildWindows" },
         };
+
+        // The effect's windows that end within a run: hand-overs, ringing and fading tails and
+        // the spare; stopped, the preview in a window. The instrument has no window.
+        if (edition::isEffect)
+        {
+            states.push_back ({ StateKind::windowEnds, 0, "windowEnds" });
+            states.push_back ({ StateKind::windowPreview, 0, "windowPreview" });
+        }
 
         const auto numPresets = (int) factoryPresets().size();
 
@@ -219,6 +229,25 @@ namespace
                 processor.setParameterById ("fxMode", 1.0f);
                 processor.setParameterById ("startBar", 2.0f);
                 processor.setParameterById ("length", 0.0f);
+                processor.setParameterById ("buildOn", 1.0f);
+                return true;
+
+            case StateKind::windowEnds:
+                // One bar from three beats before the song's start: the window ends at beat 1,
+                // early in a run, and echo and reverb keep its tail ringing.
+                processor.setParameterById ("fxMode", 1.0f);
+                processor.setParameterById ("startBar", 1.0f);
+                processor.setParameterById ("offset", 8.0f);
+                processor.setParameterById ("length", 0.0f);
+                processor.setParameterById ("delay", 1.0f);
+                processor.setParameterById ("reverb", 1.0f);
+                processor.setParameterById ("gapTail", 1.0f);
+                return true;
+
+            case StateKind::windowPreview:
+                processor.setParameterById ("fxMode", 2.0f);
+                processor.setParameterById ("length", 0.0f);
+                processor.setParameterById ("preview", 1.0f);
                 processor.setParameterById ("buildOn", 1.0f);
                 return true;
 

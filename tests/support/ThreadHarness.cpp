@@ -54,10 +54,14 @@ namespace testing_support
             if (script)
                 script (block, buffer, midi);
 
+            const auto* activeBefore = processor.activeEngine;
             processor.processBlock (buffer, midi);
 
             if (midi.isEmpty())
                 ++tally.rendered;
+
+            if (processor.activeEngine != activeBefore)
+                ++tally.handOvers;
 
             float peak = 0.0f;
 
@@ -75,7 +79,7 @@ namespace testing_support
                 ++tally.audible;
 
             if (setup.jumpBackEvery > 0 && block % setup.jumpBackEvery == setup.jumpBackEvery - 1)
-                head.ppq = 3.0;
+                head.ppq = setup.jumpBackTo;
             else
                 head.advance (setup.blockSize, setup.sampleRate);
 

@@ -18,6 +18,7 @@ namespace testing_support
         int blocks = 0;
         int rendered = 0; // blocks that found the pattern lock free
         int audible = 0;
+        int handOvers = 0; // blocks in which the effect's engines swapped at a window's end
         bool finite = true;
     };
 
@@ -34,9 +35,10 @@ namespace testing_support
             int blockSize = 256;
             double bpm = 128.0;
 
-            /** Every so many blocks the transport jumps back to beat 3, as a host's loop does;
-                0 plays straight on. */
+            /** Every so many blocks the transport jumps back to beat jumpBackTo, as a host's loop
+                does; 0 plays straight on. */
             int jumpBackEvery = 0;
+            double jumpBackTo = 3.0;
             int maxBlocks = 400000;
         };
 

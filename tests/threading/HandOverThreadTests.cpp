@@ -2,6 +2,10 @@
 // in for the message thread: it publishes patterns and samples, moves parameters and reads what
 // an editor reads while another thread renders blocks as a host would. Built with
 // ThreadSanitizer, any access the hand-over leaves unguarded fails the run.
+//
+// The effect renders its track with both engines at once: the host loops over the start of a
+// build window, so that a window ends every few blocks and the engines swap as the active one
+// and the ringing tail while the patterns change.
 
 #include "content/BuiltinSounds.h"
 #include "processor/ChoiceLists.h"
@@ -36,9 +40,23 @@ namespace
         static constexpr int noteEveryBlocks = 24;
     };
 
-    /** A note now and then, so that MIDI voices start and stop while patterns change. */
-    void playNotes (int block, juce::AudioBuffer<float>&, juce::MidiBuffer& midi)
+    /** The effect's window: "Once from Start Bar" from bar 2, its start at beat 4, over which
+        the host's loop goes from beat 3.95 every nine blocks (a tenth of a beat). */
+    struct EffectWindow
     {
+        static constexpr float fxMode = 1.0f;
+        static constexpr float startBar = 2.0f;
+        static constexpr int loopBlocks = 9;
+        static constexpr double loopStart = 3.95;
+    };
+
+    /** A note now and then, so that MIDI voices start and stop while patterns change; the
+        effect's track, a tone (the instrument's sidechain stays silent). */
+    void playNotes (int block, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+    {
+        if constexpr (edition::isEffect)
+            testing_support::fillWithTone (buffer, (juce::int64) block * HostSetup::blockSize, HostSetup::sampleRate);
+
         const int phase = block % HostSetup::noteEveryBlocks;
         const int note = 48 + (block / HostSetup::noteEveryBlocks) % 24;
 
@@ -74,8 +92,17 @@ TEST (HandOverThreads, publishingWhileBlocksRenderStaysRaceFree)
     processor->loadBuiltinSample (0, 0);
     ASSERT_NE (processor->slotSamples[0], nullptr);
 
-    testing_support::HostAudioThread audio (*processor, { HostSetup::sampleRate, HostSetup::blockSize, HostSetup::bpm },
-                                            playNotes);
+    testing_support::HostAudioThread::Setup setup { HostSetup::sampleRate, HostSetup::blockSize, HostSetup::bpm };
+
+    if constexpr (edition::isEffect)
+    {
+        processor->setParameterById ("fxMode", EffectWindow::fxMode);
+        processor->setParameterById ("startBar", EffectWindow::startBar);
+        setup.jumpBackEvery = EffectWindow::loopBlocks;
+        setup.jumpBackTo = EffectWindow::loopStart;
+    }
+
+    testing_support::HostAudioThread audio (*processor, setup, playNotes);
 
     auto editorLanes = std::make_unique<LaneTables>();
     bool editorReadsAgree = true;
@@ -119,14 +146,19 @@ TEST (HandOverThreads, publishingWhileBlocksRenderStaysRaceFree)
     const auto tally = audio.finish();
 
     // How much the two threads overlapped, for judging a run from its log.
-    std::printf ("%d publish rounds, %d blocks: %d rendered, %d busy, %d audible\n", rounds, tally.blocks,
-                 tally.rendered, tally.blocks - tally.rendered, tally.audible);
+    std::printf ("%d publish rounds, %d blocks: %d rendered, %d busy, %d audible, %d hand-overs\n", rounds,
+                 tally.blocks, tally.rendered, tally.blocks - tally.rendered, tally.audible, tally.handOvers);
 
     EXPECT_GT (rounds, 0);
     EXPECT_TRUE (editorReadsAgree);
     EXPECT_TRUE (tally.finite);
     EXPECT_GT (tally.rendered, 0) << "every one of " << tally.blocks << " blocks found the lock busy";
     EXPECT_GT (tally.audible, 0) << tally.rendered << " blocks rendered, none made a sound";
+
+    if constexpr (edition::isEffect)
+    {
+        EXPECT_GT (tally.handOvers, tally.rendered / (4 * EffectWindow::loopBlocks)) << "a window ends every few blocks";
+    }
 
     // Both engines ended on the objects the processor holds: no hand-over went astray.
     for (auto* engine : { &processor->engineA, &processor->engineB })
