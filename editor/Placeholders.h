@@ -42,36 +42,6 @@ namespace placeholders
 }
 
 //==============================================================================
-class LfoPage final : public juce::Component
-    , public placeholders::CallLog
-{
-public:
-    explicit LfoPage (TavelikAudioProcessor&)
-    {
-        modDepthKnob.lane = lanes::lfoDepth;
-        modFromKnob.lane = modToKnob.lane = lanes::lfoRate;
-        modDepthKnob.name = "Depth";
-        modFromKnob.name = "Rate From";
-        modToKnob.name = "Rate To";
-    }
-
-    std::function<void (int)> onSelectLane;
-
-    /** The MOD LFO knobs whose captions follow the lanes they draw (10 and 11). */
-    ui::LabeledKnob modDepthKnob, modFromKnob, modToKnob;
-    juce::Component scope;
-
-    void pullLaneLfo() { record ("pullLaneLfo"); }
-};
-
-//==============================================================================
-class ModPage final : public juce::Component
-{
-public:
-    explicit ModPage (TavelikAudioProcessor&) {}
-};
-
-//==============================================================================
 class SampleSlots final : public juce::Component
     , public placeholders::CallLog
 {

@@ -12,6 +12,8 @@
 #include "editor/pages/DragMidiButton.h"
 #include "editor/pages/FxSetupPage.h"
 #include "editor/pages/LaneBar.h"
+#include "editor/pages/LfoPage.h"
+#include "editor/pages/ModPage.h"
 #include "editor/pages/SetupPage.h"
 #include "editor/pages/SidechainPage.h"
 #include "processor/PluginProcessor.h"

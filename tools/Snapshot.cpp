@@ -16,6 +16,8 @@
 #include "editor/pages/FxSetupPage.h"
 #include "editor/pages/HitGrid.h"
 #include "editor/pages/LaneBar.h"
+#include "editor/pages/LfoPage.h"
+#include "editor/pages/ModPage.h"
 #include "editor/pages/PointLineEditor.h"
 #include "editor/pages/RateLane.h"
 #include "editor/pages/SeqEditor.h"
@@ -25,6 +27,7 @@
 #include "engine/HitLists.h"
 #include "engine/ModPresets.h"
 #include "processor/PluginProcessor.h"
+#include "tests/editor/HeaviestLanes.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -652,6 +655,70 @@ namespace
         };
     }
 
+    /** The lane editor at its heaviest: 32 bars, the LFO Rate lane synced under the MOD band
+        with its own LFO, 96 points, chops in every row and the hits. */
+    juce::Image heaviestLanes (TavelikAudioProcessor& processor, ui::Look& look)
+    {
+        processor.loadPreset (0);
+        lane_testing::setUpHeaviestLanes (processor);
+
+        LanesPicture picture (processor, lanes::lfoRate, CurveEditor::pointsTool, false);
+        picture.setLookAndFeel (&look);
+        picture.setSize (1280, 388);
+        const auto s = processor.snapshotParameters();
+        picture.editor.setBuildLength (s.pattern, s.bars, s.dropGap);
+        auto image = picture.createComponentSnapshot (picture.getLocalBounds(), true, 1.0f);
+        picture.setLookAndFeel (nullptr);
+        processor.loadPreset (0);
+        return image;
+    }
+
+    std::function<juce::Image (TavelikAudioProcessor&, ui::Look&)> lfoPage (bool ramp, int width, int height)
+    {
+        return [=] (TavelikAudioProcessor& processor, ui::Look& look) {
+            processor.loadPreset (0);
+            processor.selectedLane = lanes::reverb;
+            auto lfo = processor.laneLfo (lanes::reverb);
+            lfo.on = true;
+            lfo.ramp = ramp;
+            lfo.curve = ramp ? 0.45f : 0.0f;
+            processor.setLaneLfo (lanes::reverb, lfo);
+            processor.setParameterById ("lfoDepth", 0.7f);
+            processor.buildRunning.store (true);
+            processor.buildPosition.store (13.0);
+
+            LfoPage page (processor);
+            page.laneTiles.picked = 2;
+            page.modTiles.picked = 17;
+            auto image = snapshotOf (page, look, width, height);
+            processor.buildRunning.store (false);
+            processor.loadPreset (0);
+            return image;
+        };
+    }
+
+    std::function<juce::Image (TavelikAudioProcessor&, ui::Look&)> modPage (float depth, int width, int height)
+    {
+        return [=] (TavelikAudioProcessor& processor, ui::Look& look) {
+            processor.loadPreset (0);
+            const float shapes[] { 0.0f, 3.0f, 6.0f };
+
+            for (int n = 1; n <= 3; ++n)
+            {
+                const auto card = "mod" + juce::String (n);
+                processor.setParameterById (card + "On", n != 2 ? 1.0f : 0.0f);
+                processor.setParameterById (card + "Depth", depth);
+                processor.setParameterById (card + "Shape", shapes[n - 1]);
+                processor.setParameterById (card + "Sync", n != 3 ? 1.0f : 0.0f);
+            }
+
+            ModPage page (processor);
+            auto image = snapshotOf (page, look, width, height);
+            processor.loadPreset (0);
+            return image;
+        };
+    }
+
     /** The FX page at the default window's page size, with the meters at 5 dB (COMP) and
         0.5 dB (LIMIT). */
     juce::Image fxPage (TavelikAudioProcessor& processor, ui::Look& look)
@@ -870,6 +937,28 @@ namespace
             { "lanes-lfo", lanes (lanes::reverb, CurveEditor::lfoTool, false, 1280, 388, 22.0) },
             { "lanes-shapes", lanes (lanes::lp, CurveEditor::pointsTool, true, 1280, 388, -1.0) },
             { "lanes-wide", lanes (lanes::pan, CurveEditor::pointsTool, false, 1920, 560, 5.0) },
+            { "lane-00", lanes (0, CurveEditor::pointsTool, false, 1280, 388, 9.0) },
+            { "lane-01", lanes (1, CurveEditor::pointsTool, false, 1280, 388, 9.0) },
+            { "lane-02", lanes (2, CurveEditor::pointsTool, false, 1280, 388, 9.0) },
+            { "lane-03", lanes (3, CurveEditor::pointsTool, false, 1280, 388, 9.0) },
+            { "lane-04", lanes (4, CurveEditor::pointsTool, false, 1280, 388, 9.0) },
+            { "lane-05", lanes (5, CurveEditor::pointsTool, false, 1280, 388, 9.0) },
+            { "lane-06", lanes (6, CurveEditor::pointsTool, false, 1280, 388, 9.0) },
+            { "lane-07", lanes (7, CurveEditor::pointsTool, false, 1280, 388, 9.0) },
+            { "lane-08", lanes (8, CurveEditor::pointsTool, false, 1280, 388, 9.0) },
+            { "lane-09", lanes (9, CurveEditor::pointsTool, false, 1280, 388, 9.0) },
+            { "lane-10", lanes (10, CurveEditor::pointsTool, false, 1280, 388, 9.0) },
+            { "lane-11", lanes (11, CurveEditor::pointsTool, false, 1280, 388, 9.0) },
+            { "lane-12", lanes (12, CurveEditor::pointsTool, false, 1280, 388, 9.0) },
+            { "lane-13", lanes (13, CurveEditor::pointsTool, false, 1280, 388, 9.0) },
+            { "lane-14", lanes (14, CurveEditor::pointsTool, false, 1280, 388, 9.0) },
+            { "lanes-heaviest", heaviestLanes },
+            { "lfo-page", lfoPage (false, 1248, 210) },
+            { "lfo-page-ramp", lfoPage (true, 1248, 210) },
+            { "lfo-page-large", lfoPage (true, 1856, 300) },
+            { "mod-page-minus", modPage (-1.0f, 1248, 560) },
+            { "mod-page-zero", modPage (0.0f, 1248, 560) },
+            { "mod-page-plus", modPage (1.0f, 1248, 560) },
             { "window-build", windowPicture (window::buildPage, w, h), twoThemes },
             { "window-build-playing", windowPicture (window::buildPage, w, h, true), oneTheme },
             { "window-pattern", windowPicture (window::patternPage, w, h), twoThemes },

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/pages/LaneDrawing.h"
 #include "editor/pages/LaneEditing.h"
 #include "processor/PluginProcessor.h"
 
@@ -173,12 +174,29 @@ private:
     // Drawing (CurveEditorDrawing.cpp), from one reading of the processor per paint.
     struct PaintState;
     void paintGrid (juce::Graphics& g, const PaintState& s) const;
-    void paintLine (juce::Graphics& g, const PaintState& s);
+    void paintGuides (juce::Graphics& g, const PaintState& s) const;
+    void paintRegions (juce::Graphics& g, const PaintState& s) const;
+    struct SampleRange
+    {
+        int firstColumn = 0, lastColumn = 0; // of the band and the LFO result
+        int firstIndex = 0, lastIndex = 0;   // of the line's points
+    };
+
+    void sampleCurveLayers (PaintState& s) const;
+    SampleRange samplesBetween (const PaintState& s, float left, float right) const;
+    juce::uint64 curveLayersKey (const PaintState& s, const SampleRange& range) const;
+    void paintModBand (juce::Graphics& g, const PaintState& s, const SampleRange& range) const;
+    void paintLine (juce::Graphics& g, const PaintState& s, const SampleRange& range) const;
+    void paintLfoResult (juce::Graphics& g, const PaintState& s, const SampleRange& range) const;
+    void paintPoints (juce::Graphics& g, const PaintState& s);
     void paintChopRows (juce::Graphics& g, const PaintState& s) const;
     void paintHitsRow (juce::Graphics& g, const PaintState& s) const;
     void paintPlayLine (juce::Graphics& g, const PaintState& s) const;
-    void paintShapesPanel (juce::Graphics& g, const PaintState& s) const;
+    void paintShapesPanel (juce::Graphics& g, const PaintState& s);
     void paintTitle (juce::Graphics& g, const PaintState& s) const;
+
+    laneDrawing::CachedPicture shapesPicture;
+    laneDrawing::StripedPicture curveLayersPicture;
 
     TavelikAudioProcessor& processor;
 

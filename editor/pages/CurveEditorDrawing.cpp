@@ -1,9 +1,13 @@
-// The lane editor's drawing. Everything is drawn from the processor's state as it is at the
-// paint; only the points and the hits are kept between paints.
+// The lane editor's drawing, in 22 layers from the background to the title. Everything is
+// read from the processor's state at each paint. What costs most to rasterise is kept as a
+// picture until what it shows changes: the SHAPES panel whole, the MOD band, line and LFO
+// result in strips. The points and hits are kept by the editor.
 
 #include "editor/Look.h"
 #include "editor/pages/CurveEditor.h"
 #include "editor/pages/LaneBar.h"
+#include "editor/pages/LaneDrawing.h"
+#include "editor/pages/LfoWidgets.h"
 #include "editor/pages/PointLineEditor.h"
 #include "engine/ChopPatterns.h"
 #include "engine/HitLists.h"
@@ -24,15 +28,43 @@ struct CurveEditor::PaintState
     std::unique_ptr<LaneTables> tables;
     double bpm = 126.0;
     double drop = 0.0;
+    double tapeStop = 0.0; // the tape-stop region in beats
     bool active = true;
     bool implicit = false; // LFO Rate, Chop and Hit Rate follow the build until they are drawn
     std::shared_ptr<tvx::ChopPattern> chops;
+    juce::Rectangle<float> curve;
+    float pxPerBeat = 0.0f;
+    float hitsBottom = 0.0f;
+
+    // Layers 8 to 10 as values, sampled on every paint: they decide whether the picture of
+    // those layers must be drawn again.
+    struct Band
+    {
+        bool shown = false;
+        std::vector<float> values; // per column: the peak of a dense column, else three values
+        std::vector<bool> dense;
+    } band;
+
+    std::vector<float> line;
+
+    struct LfoResult
+    {
+        bool shown = false;
+        bool dense = false;
+        std::vector<float> low, high; // per column; a path uses low only
+    } lfoResult;
+
+    bool lfoOn = false; // the lane's own LFO
 };
 
 namespace
 {
     const juce::Colour chopPanelColour { 0xffe879f9 };
+    const juce::Colour tapeStopColour { 0xffff6b6b };
+    const juce::Colour modBandColour { 0xff34d399 };
     constexpr int maxPointsWithHandles = PointLineEditor::maxPointsShown;
+    constexpr int tapeStopEndFill = 1; // "Tape stop (last bar)"
+    constexpr double epsilon = 0.000001;
 
     /** The lane's line as the editor shows it, at x 0..1. */
     float lineValueAt (const EngineSettings& s, const LaneTables& t, int lane, bool implicit, double x)
@@ -51,27 +83,211 @@ namespace
         return b0;
     }
 
-    juce::Path functionPath (juce::Rectangle<float> curve, const std::function<float (double)>& f)
+    /** FNV-1a over the bytes of values, for the keys of kept pictures. */
+    struct Hasher
     {
-        juce::Path path;
-        const int n = std::max (64, (int) curve.getWidth());
+        juce::uint64 state = 14695981039346656037ull;
 
-        for (int i = 0; i <= n; ++i)
+        void add (const void* data, size_t size) noexcept
         {
-            const auto x = (double) i / n;
-            const juce::Point<float> p { curve.getX() + (float) x * curve.getWidth(),
-                                         curve.getBottom() - juce::jlimit (0.0f, 1.0f, f (x)) * curve.getHeight() };
+            const auto* bytes = static_cast<const juce::uint8*> (data);
 
-            if (i == 0)
-                path.startNewSubPath (p);
-            else
-                path.lineTo (p);
+            for (size_t i = 0; i < size; ++i)
+                state = (state ^ bytes[i]) * 1099511628211ull;
         }
 
-        return path;
+        template <typename T>
+        void add (const T& value) noexcept
+        {
+            add (&value, sizeof (T));
+        }
+
+        void add (const std::vector<float>& values) noexcept
+        {
+            add (values.size());
+            add (values.data(), values.size() * sizeof (float));
+        }
+    };
+
+    /** Cycles per beat of a synced division or of a free rate in Hz at this tempo. */
+    double cyclesPerBeat (bool synced, float rate, double freeHz, double bpm) noexcept
+    {
+        return synced ? syncedCyclesPerBeat (rate) : freeHz * 60.0 / std::max (bpm, 1.0);
+    }
+
+    void drawFitted (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, juce::Justification justification, float minimumScale)
+    {
+        g.drawFittedText (text, area.toNearestInt(), justification, 1, minimumScale);
     }
 }
 
+//==============================================================================
+namespace laneDrawing
+{
+    juce::String pitchLabel (int range, int n)
+    {
+        const int semitones = range * n / 2;
+        return (semitones > 0 ? "+" : "") + juce::String (semitones) + " st";
+    }
+
+    double tapeStopRegionBeats (double tapeStopBeats, int endFill) noexcept
+    {
+        return endFill == tapeStopEndFill ? std::max (tapeStopBeats, 4.0) : tapeStopBeats;
+    }
+
+    juce::String tapeStopText (double beats)
+    {
+        const auto bars = beats / 4.0;
+        return "TAPE STOP " + (beats < 4.0 ? juce::String (bars, 2) : juce::String (bars)) + " BAR";
+    }
+
+    juce::String hoverText (int sixteenth)
+    {
+        juce::String text;
+        text << "bar " << sixteenth / 16 + 1 << "  -  beat " << (sixteenth / 4) % 4 + 1 << "  -  step " << sixteenth % 16 + 1 << " / 16";
+        return text;
+    }
+
+    juce::String laneTitle (int lane, bool masterLineOn)
+    {
+        auto title = laneDisplayNames()[juce::jlimit (0, (int) lanes::bomber, lane)];
+
+        if (lane != lanes::build)
+            return title + " LANE";
+
+        return title + (masterLineOn ? " LINE - ON (scales every lane)" : " LINE - OFF (each lane plays its own line)");
+    }
+
+    juce::String laneHint (int lane, int tool, bool implicitLine, bool synced)
+    {
+        if (implicitLine)
+            return "From -> To with the master line - draw to make your own";
+
+        if (lane == lanes::lfoRate)
+            return synced ? "draw the rate: it snaps to divisions" : "draw the rate (free Hz, up to 2 kHz)";
+
+        if (lane == lanes::hitRate)
+            return "how fast the rate pattern hits";
+
+        if (lane == lanes::bomber)
+            return "rides the BOMBER knob over the build";
+
+        if (tool != pointsTool)
+            return "B: back to points";
+
+        return "click: point  -  drag: move  -  right / double click: delete  -  handle: bend  -  B: draw";
+    }
+
+    std::vector<double> gridLineBeats (double gridBeats, double lengthBeats, double pxPerBeat)
+    {
+        std::vector<double> beats;
+
+        if (gridBeats <= 0.001 || gridBeats * pxPerBeat < 4.0 || gridBeats >= lengthBeats - epsilon)
+            return beats;
+
+        // Below 7 px per beat only bar lines are drawn, so grid lines fill the beats too.
+        const bool barsOnly = pxPerBeat < 7.0;
+
+        for (int n = 1; n * gridBeats < lengthBeats - epsilon; ++n)
+        {
+            const auto b = n * gridBeats;
+            const bool onBeat = std::abs (b - std::round (b)) < epsilon;
+
+            if (! onBeat || (barsOnly && std::fmod (b, 4.0) >= epsilon))
+                beats.push_back (b);
+        }
+
+        return beats;
+    }
+
+    juce::String rateGuideLabel (int lane, int k, bool synced, double bpm)
+    {
+        if (synced)
+            return divisionNames()[juce::jlimit (0, 9, k)];
+
+        const auto value = (float) k / 9.0f;
+
+        if (lane == lanes::lfoRate)
+            return hitRateText (value, false);
+
+        return juce::String (std::max (bpm, 1.0) / 60.0 / hitRateStep (value, false, bpm), 1) + " hits/s";
+    }
+
+    void CachedPicture::draw (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& newKey,
+                              const std::function<void (juce::Graphics&)>& paintPicture)
+    {
+        if (area.isEmpty())
+            return;
+
+        // Kept at the pixel density it is shown at, so a scaled display stays sharp.
+        const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+        const auto fullKey = newKey + "|" + juce::String (area.getWidth()) + "x" + juce::String (area.getHeight()) + "@" + juce::String (scale);
+
+        if (fullKey != key || ! image.isValid())
+        {
+            image = juce::Image (juce::Image::ARGB, std::max (1, juce::roundToInt ((float) area.getWidth() * scale)),
+                                 std::max (1, juce::roundToInt ((float) area.getHeight() * scale)), true);
+            juce::Graphics pictureGraphics (image);
+            pictureGraphics.addTransform (juce::AffineTransform::scale (scale));
+            paintPicture (pictureGraphics);
+            key = fullKey;
+        }
+
+        // Images take the opacity of the colour last set; the picture holds its own alphas.
+        g.setOpacity (1.0f);
+        g.drawImage (image, area.toFloat());
+    }
+}
+
+namespace laneDrawing
+{
+    void StripedPicture::draw (juce::Graphics& g, juce::Rectangle<int> area, const std::function<juce::uint64 (float, float)>& stripKey,
+                               const std::function<void (juce::Graphics&, float, float)>& paintStrip)
+    {
+        if (area.isEmpty())
+            return;
+
+        const auto newScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+        const int width = std::max (1, juce::roundToInt ((float) area.getWidth() * newScale));
+        const int height = std::max (1, juce::roundToInt ((float) area.getHeight() * newScale));
+
+        if (! image.isValid() || image.getWidth() != width || image.getHeight() != height || scale != newScale || builtStripWidth != stripWidth)
+        {
+            image = juce::Image (juce::Image::ARGB, width, height, true);
+            scale = newScale;
+            builtStripWidth = std::max (1, stripWidth);
+            stripKeys.assign ((size_t) ((width + builtStripWidth - 1) / builtStripWidth), ~juce::uint64 {});
+        }
+
+        // Strips are cut in the image's own pixels, so none shares a pixel with the next.
+        const auto toOwner = juce::AffineTransform::translation ((float) -area.getX(), (float) -area.getY()).scaled (scale);
+
+        for (size_t i = 0; i < stripKeys.size(); ++i)
+        {
+            const int x = (int) i * builtStripWidth;
+            const juce::Rectangle<int> strip { x, 0, std::min (builtStripWidth, width - x), height };
+            const auto left = (float) area.getX() + (float) strip.getX() / scale;
+            const auto right = (float) area.getX() + (float) strip.getRight() / scale;
+            const auto key = stripKey (left, right);
+
+            if (key == stripKeys[i])
+                continue;
+
+            image.clear (strip);
+            juce::Graphics stripGraphics (image);
+            stripGraphics.reduceClipRegion (strip);
+            stripGraphics.addTransform (toOwner);
+            paintStrip (stripGraphics, left, right);
+            stripKeys[i] = key;
+        }
+
+        // Images take the opacity of the colour last set; the picture holds its own alphas.
+        g.setOpacity (1.0f);
+        g.drawImage (image, area.toFloat());
+    }
+}
+
+//==============================================================================
 void CurveEditor::paint (juce::Graphics& g)
 {
     PaintState s { view(), selectedLane(), {}, ui::currentTheme(), processor.snapshotParameters(), std::make_unique<LaneTables>() };
@@ -79,15 +295,35 @@ void CurveEditor::paint (juce::Graphics& g)
     s.colour = ui::laneColour (s.lane);
     s.bpm = processor.currentBpm.load();
     s.drop = lengthBeats - dropGapBeats;
+    s.tapeStop = laneDrawing::tapeStopRegionBeats (s.settings.tapeStop, s.settings.endFill);
     s.active = s.lane == lanes::build || processor.isLaneOn (s.lane);
     s.implicit = isImplicitLine (s.lane);
     s.chops = chopPattern();
+    s.curve = s.v.curveBounds();
+    s.pxPerBeat = lengthBeats > 0.0 ? s.curve.getWidth() / (float) lengthBeats : 0.0f;
+    s.hitsBottom = s.v.hitsRowBounds().getBottom();
 
     g.setColour (s.theme.panel);
     g.fillRoundedRectangle (getLocalBounds().toFloat(), 8.0f);
 
     paintGrid (g, s);
-    paintLine (g, s);
+    paintGuides (g, s);
+    paintRegions (g, s);
+
+    // Layers 8 to 10 are kept as a picture in strips; a strip is drawn again only when one
+    // of the values it shows changes: their dense waves cost most of the paint to rasterise.
+    sampleCurveLayers (s);
+    const auto layersArea = s.curve.expanded (8.0f).getSmallestIntegerContainer().getIntersection (getLocalBounds());
+    curveLayersPicture.draw (
+        g, layersArea, [&] (float left, float right) { return curveLayersKey (s, samplesBetween (s, left, right)); },
+        [&] (juce::Graphics& pg, float left, float right) {
+            const auto range = samplesBetween (s, left, right);
+            paintModBand (pg, s, range);
+            paintLine (pg, s, range);
+            paintLfoResult (pg, s, range);
+        });
+
+    paintPoints (g, s);
     paintChopRows (g, s);
     paintHitsRow (g, s);
     paintPlayLine (g, s);
@@ -101,11 +337,12 @@ void CurveEditor::paint (juce::Graphics& g)
 void CurveEditor::paintGrid (juce::Graphics& g, const PaintState& s) const
 {
     const auto& v = s.v;
-    const auto curve = v.curveBounds();
-    const auto hitsBottom = v.hitsRowBounds().getBottom();
-    const auto pxPerBeat = lengthBeats > 0.0 ? curve.getWidth() / (float) lengthBeats : 0.0f;
+    const auto curve = s.curve;
+    const auto pxPerBeat = s.pxPerBeat;
     const bool barsOnly = pxPerBeat < 7.0f;
     const int labelStep = pxPerBeat * 4.0f > 22.0f ? 1 : 4;
+    const auto barFont = ui::bodyFont (10.5f, juce::Font::bold);
+    const auto beatFont = ui::bodyFont (9.0f);
 
     for (int j = 0; j <= (int) lengthBeats; ++j)
     {
@@ -116,7 +353,7 @@ void CurveEditor::paintGrid (juce::Graphics& g, const PaintState& s) const
 
         const auto x = (float) (int) v.beatToX (j);
         g.setColour (bar ? s.theme.outline.brighter (0.3f) : s.theme.outline);
-        g.drawVerticalLine ((int) x, curve.getY(), hitsBottom);
+        g.drawVerticalLine ((int) x, curve.getY(), s.hitsBottom);
 
         if (j >= (int) lengthBeats)
             continue;
@@ -124,13 +361,13 @@ void CurveEditor::paintGrid (juce::Graphics& g, const PaintState& s) const
         if (bar && (j / 4) % labelStep == 0)
         {
             g.setColour (s.theme.dimText);
-            g.setFont (ui::bodyFont (10.5f, juce::Font::bold));
+            g.setFont (barFont);
             g.drawText (juce::String (j / 4 + 1), juce::Rectangle<float> (x + 3.0f, curve.getY() + 2.0f, 30.0f, 14.0f), juce::Justification::left);
         }
         else if (! bar && pxPerBeat >= 18.0f)
         {
             g.setColour (s.theme.dimText.withAlpha (0.55f));
-            g.setFont (ui::bodyFont (9.0f));
+            g.setFont (beatFont);
             g.drawText (juce::String (j % 4 + 1), juce::Rectangle<float> (x + 2.0f, curve.getY() + 3.0f, 20.0f, 12.0f), juce::Justification::left);
         }
     }
@@ -140,54 +377,349 @@ void CurveEditor::paintGrid (juce::Graphics& g, const PaintState& s) const
     for (int k = 1; k <= 3; ++k)
         g.drawHorizontalLine ((int) (curve.getY() + (float) k * curve.getHeight() / 4.0f), curve.getX(), curve.getRight());
 
-    // Grid lines only where no beat or bar line stands already.
-    const auto grid = v.gridBeats();
+    g.setColour (s.theme.outline.withAlpha (0.55f));
 
-    if (grid > 0.001 && grid * pxPerBeat >= 4.0 && grid < lengthBeats - 0.000001)
-    {
-        g.setColour (s.theme.outline.withAlpha (0.55f));
-
-        for (int n = 1; n * grid < lengthBeats - 0.000001; ++n)
-        {
-            const auto b = n * grid;
-            const bool onBeat = std::abs (b - std::round (b)) < 0.000001;
-
-            if (! onBeat || (barsOnly && std::fmod (b, 4.0) >= 0.000001))
-                g.drawVerticalLine ((int) v.beatToX (b), curve.getY(), curve.getBottom());
-        }
-    }
+    for (const auto b : laneDrawing::gridLineBeats (v.gridBeats(), lengthBeats, pxPerBeat))
+        g.drawVerticalLine ((int) v.beatToX (b), curve.getY(), curve.getBottom());
 
     if (hoveredStep >= 0)
     {
         const auto left = v.beatToX (hoveredStep / 4.0);
         g.setColour (juce::Colours::white.withAlpha (0.06f));
-        g.fillRect (juce::Rectangle<float> (left, curve.getY(), v.beatToX (hoveredStep / 4.0 + 0.25) - left, hitsBottom - curve.getY()));
+        g.fillRect (juce::Rectangle<float> (left, curve.getY(), v.beatToX (hoveredStep / 4.0 + 0.25) - left, s.hitsBottom - curve.getY()));
+    }
+}
+
+void CurveEditor::paintGuides (juce::Graphics& g, const PaintState& s) const
+{
+    const auto curve = s.curve;
+    const auto lane = s.lane;
+
+    if (lane == lanes::lfoRate || lane == lanes::hitRate)
+    {
+        g.setFont (ui::bodyFont (9.5f, juce::Font::bold));
+
+        for (int k = 0; k <= 9; ++k)
+        {
+            const auto y = curve.getBottom() - curve.getHeight() * (float) k / 9.0f;
+            g.setColour (s.colour.withAlpha (0.12f));
+            g.drawHorizontalLine ((int) y, curve.getX(), curve.getRight());
+            g.setColour (s.colour.withAlpha (0.7f));
+            g.drawText (laneDrawing::rateGuideLabel (lane, k, s.v.synced, s.bpm), juce::Rectangle<float> (curve.getRight() - 56.0f, y - 7.0f, 54.0f, 14.0f),
+                        juce::Justification::centredRight);
+        }
+
+        return;
+    }
+
+    if (lane != lanes::pitch && lane != lanes::width && lane != lanes::pan)
+        return;
+
+    const auto centreY = curve.getY() + curve.getHeight() / 2.0f;
+    const auto centreColour = s.theme.dimText.withAlpha (0.6f);
+    const float dashes[] { 4.0f, 4.0f };
+    g.setColour (centreColour);
+    g.drawDashedLine ({ curve.getX(), centreY, curve.getRight(), centreY }, dashes, 2, 1.0f);
+    g.setFont (ui::bodyFont (10.0f, juce::Font::bold));
+
+    const auto right = juce::Justification::centredRight;
+
+    if (lane == lanes::width)
+    {
+        g.setColour (s.colour.withAlpha (0.7f));
+        g.drawText ("WIDE", juce::Rectangle<float> (curve.getRight() - 72.0f, curve.getY(), 70.0f, 14.0f), right);
+        g.drawText ("STEREO", juce::Rectangle<float> (curve.getRight() - 72.0f, centreY - 7.0f, 70.0f, 14.0f), right);
+        g.drawText ("MONO", juce::Rectangle<float> (curve.getRight() - 72.0f, curve.getBottom() - 14.0f, 70.0f, 14.0f), right);
+    }
+    else if (lane == lanes::pan)
+    {
+        g.setColour (centreColour);
+        g.drawText ("R", juce::Rectangle<float> (curve.getX() - 12.0f, curve.getY(), curve.getWidth(), 14.0f), juce::Justification::left);
+        g.drawText ("L", juce::Rectangle<float> (curve.getX() - 12.0f, curve.getBottom() - 14.0f, curve.getWidth(), 14.0f), juce::Justification::left);
+    }
+    else
+    {
+        const int range = juce::roundToInt (s.settings.pitch);
+        g.setColour (s.colour.withAlpha (0.7f));
+
+        for (int n = -2; n <= 2; ++n)
+        {
+            const auto y = centreY - (float) n * curve.getHeight() / 4.0f;
+            const auto d = n == 2 ? 0.0f : n == -2 ? 14.0f
+                                                   : 7.0f;
+            g.drawText (laneDrawing::pitchLabel (range, n), juce::Rectangle<float> (curve.getRight() - 52.0f, y - d, 50.0f, 14.0f), right);
+        }
+    }
+}
+
+void CurveEditor::paintRegions (juce::Graphics& g, const PaintState& s) const
+{
+    const auto& v = s.v;
+    const auto top = s.curve.getY();
+    const auto height = s.hitsBottom - top;
+
+    if (s.tapeStop > 0.0)
+    {
+        const auto left = v.beatToX (std::max (0.0, s.drop - s.tapeStop));
+        g.setColour (tapeStopColour.withAlpha (0.09f));
+        g.fillRect (juce::Rectangle<float> (left, top, v.beatToX (s.drop) - left, height));
     }
 
     if (dropGapBeats > 0.0)
     {
         const auto dropX = v.beatToX (s.drop);
         g.setColour (juce::Colours::red.withAlpha (0.12f));
-        g.fillRect (juce::Rectangle<float> (dropX, curve.getY(), curve.getRight() - dropX, hitsBottom - curve.getY()));
+        g.fillRect (juce::Rectangle<float> (dropX, top, s.curve.getRight() - dropX, height));
     }
 }
 
-void CurveEditor::paintLine (juce::Graphics& g, const PaintState& s)
+void CurveEditor::sampleCurveLayers (PaintState& s) const
 {
-    const auto curve = s.v.curveBounds();
+    const auto curve = s.curve;
+    const auto& settings = s.settings;
+    auto& tables = *s.tables;
+    const int columns = (int) curve.getWidth();
 
-    if (curve.isEmpty())
+    s.lfoOn = settings.laneLfos[(size_t) s.lane].on;
+
+    // 9: the line, at least 64 segments.
+    const int segments = std::max (64, columns);
+    s.line.resize ((size_t) segments + 1);
+
+    for (int i = 0; i <= segments; ++i)
+        s.line[(size_t) i] = juce::jlimit (0.0f, 1.0f, lineValueAt (settings, tables, s.lane, s.implicit, (double) i / segments));
+
+    if (lengthBeats <= 0.0 || columns <= 0)
         return;
 
-    const auto path = functionPath (curve, [&s] (double x) { return lineValueAt (s.settings, *s.tables, s.lane, s.implicit, x); });
+    // 8: the MOD LFO band under the lanes that drive it.
+    auto& band = s.band;
+    band.shown = (s.lane == lanes::lfoDepth || s.lane == lanes::lfoRate) && settings.lfoDepth > 0.001f;
 
-    if (! s.active || s.implicit)
+    if (band.shown)
     {
-        juce::Path dashed;
-        const float dashes[] { 6.0f, 5.0f };
-        juce::PathStrokeType (2.0f).createDashedStroke (dashed, path, dashes, 2);
+        const auto beatsPerPixel = lengthBeats / curve.getWidth();
+        band.values.assign ((size_t) columns * 3, 0.0f);
+        band.dense.assign ((size_t) columns, false);
+
+        for (int k = 0; k < columns; ++k)
+        {
+            const auto b = k * beatsPerPixel;
+            const auto x = b / lengthBeats;
+            const auto rate = clampLaneValue (settings.laneValue (tables, lanes::lfoRate, x, buildValueAt (settings, tables, x, s.bpm), s.bpm));
+            const auto perBeat = cyclesPerBeat (settings.lfoSync, rate, freeModRateHz (rate), s.bpm);
+            auto* values = &band.values[(size_t) k * 3];
+
+            // Fewer than 4 px per cycle: the column's peak stands for the wave it cannot show.
+            if (curve.getWidth() / (perBeat * lengthBeats) < 4.0)
+            {
+                band.dense[(size_t) k] = true;
+
+                for (int m = 0; m < 8; ++m)
+                    values[0] = std::max (values[0], modLfoValueAt (settings, tables, b + m * 0.125 * beatsPerPixel, s.bpm));
+
+                continue;
+            }
+
+            for (int m = 0; m < 3; ++m)
+                values[m] = modLfoValueAt (settings, tables, b + m / 3.0 * beatsPerPixel, s.bpm);
+        }
+    }
+
+    // 10: what the lane plays with its own LFO, without the Dry/Wet Line's scaling.
+    const auto& lfo = settings.laneLfos[(size_t) s.lane];
+    auto& result = s.lfoResult;
+    result.shown = lfo.on && s.active;
+
+    if (! result.shown)
+        return;
+
+    const bool masterOn = tables.masterOn;
+    tables.masterOn = false;
+
+    const int w = columns < 2 ? 1 : columns;
+    const auto perBeat = cyclesPerBeat (lfo.sync, lfo.rate, freeLaneLfoRateHz (lfo.rate), s.bpm);
+    result.dense = curve.getWidth() / (perBeat * lengthBeats) < 4.0;
+    result.low.resize ((size_t) columns + 1);
+    result.high.resize (result.dense ? (size_t) columns + 1 : 0);
+
+    const auto valueAt = [&] (double x) {
+        const auto build = buildValueAt (settings, tables, x, s.bpm);
+        return s.lane == lanes::build ? build : settings.laneValue (tables, s.lane, x, build, s.bpm);
+    };
+
+    for (int k = 0; k <= columns; ++k)
+    {
+        const auto x = (double) k / w;
+
+        if (! result.dense)
+        {
+            result.low[(size_t) k] = valueAt (x);
+            continue;
+        }
+
+        float low = 1.0f, high = 0.0f;
+
+        for (int m = 0; m < 6; ++m)
+        {
+            const auto value = valueAt (std::min (1.0, x + m / 6.0 / w));
+            low = std::min (low, value);
+            high = std::max (high, value);
+        }
+
+        result.low[(size_t) k] = low;
+        result.high[(size_t) k] = high;
+    }
+
+    tables.masterOn = masterOn;
+}
+
+CurveEditor::SampleRange CurveEditor::samplesBetween (const PaintState& s, float left, float right) const
+{
+    // Wide enough that nothing drawn from a sample outside reaches into the strip: the widest
+    // stroke is 7 px, its curved joints stay within half of it.
+    constexpr float reach = 12.0f;
+    const auto curve = s.curve;
+    const int columns = (int) curve.getWidth();
+    const auto firstX = left - reach - curve.getX();
+    const auto lastX = right + reach - curve.getX();
+
+    SampleRange range;
+    range.firstColumn = juce::jlimit (0, std::max (0, columns), (int) std::floor (firstX));
+    range.lastColumn = juce::jlimit (0, std::max (0, columns), (int) std::ceil (lastX));
+
+    const int segments = (int) s.line.size() - 1;
+    const auto perPixel = curve.getWidth() > 0.0f ? (float) segments / curve.getWidth() : 0.0f;
+    range.firstIndex = juce::jlimit (0, std::max (0, segments), (int) std::floor (firstX * perPixel));
+    range.lastIndex = juce::jlimit (0, std::max (0, segments), (int) std::ceil (lastX * perPixel));
+    return range;
+}
+
+juce::uint64 CurveEditor::curveLayersKey (const PaintState& s, const SampleRange& range) const
+{
+    Hasher h;
+    h.add (s.lane);
+    h.add (s.active);
+    h.add (s.implicit);
+    h.add (s.lfoOn);
+    h.add (ui::currentThemeIndex());
+    h.add (s.curve);
+    h.add (s.band.shown);
+    h.add (s.lfoResult.shown);
+    h.add (s.lfoResult.dense);
+
+    const auto addSpan = [&h] (const std::vector<float>& values, int first, int last, int perItem) {
+        const auto from = std::min (values.size(), (size_t) first * (size_t) perItem);
+        const auto to = std::min (values.size(), (size_t) (last + 1) * (size_t) perItem);
+        h.add (values.data() + from, (to - from) * sizeof (float));
+    };
+
+    // A dashed line's dashes run on from its start, so any change moves them everywhere.
+    if (! s.active || s.implicit)
+        h.add (s.line);
+    else
+        addSpan (s.line, range.firstIndex, range.lastIndex, 1);
+
+    addSpan (s.band.values, range.firstColumn, range.lastColumn, 3);
+
+    for (int k = range.firstColumn; k <= range.lastColumn && k < (int) s.band.dense.size(); ++k)
+        h.add ((bool) s.band.dense[(size_t) k]);
+
+    addSpan (s.lfoResult.low, range.firstColumn, range.lastColumn, 1);
+    addSpan (s.lfoResult.high, range.firstColumn, range.lastColumn, 1);
+    return h.state;
+}
+
+void CurveEditor::paintModBand (juce::Graphics& g, const PaintState& s, const SampleRange& range) const
+{
+    const auto& band = s.band;
+
+    if (! band.shown)
+        return;
+
+    const auto curve = s.curve;
+    const auto end = std::min ((int) band.dense.size(), range.lastColumn + 1);
+    const auto yOf = [&curve] (float value) { return curve.getBottom() - value * curve.getHeight(); };
+
+    // Dense columns side by side make one outline: a single polygon fills far faster than a
+    // thousand thin rectangles.
+    juce::Path denseArea, wavePath;
+    bool waveStarted = false;
+
+    for (int k = range.firstColumn; k < end;)
+    {
+        const auto left = curve.getX() + (float) k;
+
+        if (band.dense[(size_t) k])
+        {
+            denseArea.startNewSubPath (left, curve.getBottom());
+
+            for (; k < end && band.dense[(size_t) k]; ++k)
+            {
+                const auto top = yOf (band.values[(size_t) k * 3]);
+                denseArea.lineTo (curve.getX() + (float) k, top);
+                denseArea.lineTo (curve.getX() + (float) k + 1.0f, top);
+            }
+
+            denseArea.lineTo (curve.getX() + (float) k, curve.getBottom());
+            denseArea.closeSubPath();
+            waveStarted = false;
+            continue;
+        }
+
+        for (; k < end && ! band.dense[(size_t) k]; ++k)
+        {
+            for (int m = 0; m < 3; ++m)
+            {
+                const juce::Point<float> p { curve.getX() + (float) k + (float) m / 3.0f, yOf (band.values[(size_t) k * 3 + (size_t) m]) };
+
+                if (waveStarted)
+                    wavePath.lineTo (p);
+                else
+                    wavePath.startNewSubPath (p);
+
+                waveStarted = true;
+            }
+        }
+    }
+
+    g.setColour (modBandColour.withAlpha (0.28f));
+    g.fillPath (denseArea);
+    g.setColour (modBandColour.withAlpha (0.55f));
+    g.strokePath (wavePath, juce::PathStrokeType (1.1f));
+}
+
+void CurveEditor::paintLine (juce::Graphics& g, const PaintState& s, const SampleRange& range) const
+{
+    const auto curve = s.curve;
+
+    if (curve.isEmpty() || s.line.size() < 2)
+        return;
+
+    const bool dashed = ! s.active || s.implicit;
+    const auto segments = (float) (s.line.size() - 1);
+    const auto pointAt = [&] (size_t i) {
+        return juce::Point<float> { curve.getX() + (float) i / segments * curve.getWidth(), curve.getBottom() - s.line[i] * curve.getHeight() };
+    };
+
+    // The dashed line is made whole, its dashes counted from the start; the drawn line only
+    // around the strip.
+    const auto first = dashed ? (size_t) 0 : (size_t) range.firstIndex;
+    const auto last = dashed ? s.line.size() - 1 : std::min (s.line.size() - 1, (size_t) range.lastIndex);
+    juce::Path path;
+    path.preallocateSpace (3 * (int) (last - first + 1));
+    path.startNewSubPath (pointAt (first));
+
+    for (auto i = first + 1; i <= last; ++i)
+        path.lineTo (pointAt (i));
+
+    if (dashed)
+    {
+        juce::Path dashes;
+        const float pattern[] { 6.0f, 5.0f };
+        juce::PathStrokeType (2.0f).createDashedStroke (dashes, path, pattern, 2);
         g.setColour (s.colour.withAlpha (0.45f));
-        g.fillPath (dashed);
+        g.fillPath (dashes);
 
         if (! s.active)
         {
@@ -197,33 +729,85 @@ void CurveEditor::paintLine (juce::Graphics& g, const PaintState& s)
             g.setFont (ui::condensedFont (16.0f));
             g.drawText ("OFF  -  draw or press ON to use this lane", curve.reduced (10.0f), juce::Justification::centredTop);
         }
+
+        return;
     }
-    else
+
+    // With the lane's own LFO on, the drawn line steps back behind what the LFO makes of it.
+    const auto fillAlpha = s.lfoOn ? 0.1f : 0.22f;
+
+    auto area = path;
+    area.lineTo (pointAt (last).x, curve.getBottom());
+    area.lineTo (pointAt (first).x, curve.getBottom());
+    area.closeSubPath();
+    g.setGradientFill (juce::ColourGradient (s.colour.withAlpha (fillAlpha), 0.0f, curve.getY(), s.colour.withAlpha (0.0f), 0.0f, curve.getBottom(), false));
+    g.fillPath (area);
+
+    const juce::PathStrokeType glow (7.0f, juce::PathStrokeType::curved);
+    g.setColour (s.colour.withAlpha (s.lfoOn ? 0.12f : 0.25f));
+    g.strokePath (path, glow);
+    g.setColour (s.colour.withAlpha (s.lfoOn ? 0.5f : 1.0f));
+    g.strokePath (path, juce::PathStrokeType (s.lfoOn ? 1.5f : 2.5f, juce::PathStrokeType::curved));
+}
+
+void CurveEditor::paintLfoResult (juce::Graphics& g, const PaintState& s, const SampleRange& range) const
+{
+    const auto& result = s.lfoResult;
+
+    if (! result.shown || result.low.empty())
+        return;
+
+    const auto curve = s.curve;
+    const auto yOf = [&curve] (float value) { return curve.getBottom() - value * curve.getHeight(); };
+    const auto first = std::min ((size_t) range.firstColumn, result.low.size() - 1);
+    const auto last = std::min ((size_t) range.lastColumn, result.low.size() - 1);
+
+    if (result.dense)
     {
-        // With the lane's own LFO on, the drawn line steps back behind what the LFO makes of it.
-        const bool lfoOn = s.settings.laneLfos[(size_t) s.lane].on;
-        const auto fillAlpha = lfoOn ? 0.1f : 0.22f;
+        // The spans from each column's lowest to its highest value, as one outline: along the
+        // tops, then back along the bottoms.
+        juce::Path spans;
+        spans.startNewSubPath (curve.getX() + (float) first, yOf (result.high[first]));
 
-        auto area = path;
-        area.lineTo (curve.getRight(), curve.getBottom());
-        area.lineTo (curve.getX(), curve.getBottom());
-        area.closeSubPath();
-        g.setGradientFill (juce::ColourGradient (s.colour.withAlpha (fillAlpha), 0.0f, curve.getY(), s.colour.withAlpha (0.0f), 0.0f,
-                                                 curve.getBottom(), false));
-        g.fillPath (area);
+        for (auto k = first; k <= last; ++k)
+        {
+            spans.lineTo (curve.getX() + (float) k, yOf (result.high[k]));
+            spans.lineTo (curve.getX() + (float) k + 1.0f, yOf (result.high[k]));
+        }
 
-        const juce::PathStrokeType glow (7.0f, juce::PathStrokeType::curved);
-        g.setColour (s.colour.withAlpha (lfoOn ? 0.12f : 0.25f));
-        g.strokePath (path, glow);
-        g.setColour (s.colour.withAlpha (lfoOn ? 0.5f : 1.0f));
-        g.strokePath (path, juce::PathStrokeType (lfoOn ? 1.5f : 2.5f, juce::PathStrokeType::curved));
+        for (auto k = last + 1; k-- > first;)
+        {
+            spans.lineTo (curve.getX() + (float) k + 1.0f, yOf (result.low[k]) + 1.0f);
+            spans.lineTo (curve.getX() + (float) k, yOf (result.low[k]) + 1.0f);
+        }
+
+        spans.closeSubPath();
+        g.setColour (s.colour.withAlpha (0.45f));
+        g.fillPath (spans);
+        return;
     }
 
+    juce::Path path;
+    path.preallocateSpace (3 * (int) (last - first + 1));
+    path.startNewSubPath (curve.getX() + (float) first, yOf (result.low[first]));
+
+    for (auto k = first + 1; k <= last; ++k)
+        path.lineTo (curve.getX() + (float) k, yOf (result.low[k]));
+
+    g.setColour (s.colour.withAlpha (0.25f));
+    g.strokePath (path, juce::PathStrokeType (6.0f, juce::PathStrokeType::curved));
+    g.setColour (s.colour);
+    g.strokePath (path, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved));
+}
+
+void CurveEditor::paintPoints (juce::Graphics& g, const PaintState& s)
+{
     if (tool == pointsTool && ! s.implicit && ! shapesPanelOpen)
     {
         if (dragState != movePoints && dragState != bendDrag)
             points = processor.lanePoints (s.lane);
 
+        const auto curve = s.curve;
         const int n = (int) points.size();
 
         if (n >= 2 && n <= maxPointsWithHandles)
@@ -241,13 +825,13 @@ void CurveEditor::paintLine (juce::Graphics& g, const PaintState& s)
             }
         }
 
+        // Long fitted lines stay readable and cheap with small dots and no handles.
         const auto radius = n <= maxPointsWithHandles ? 4.5f : 2.5f;
 
         for (int i = 0; i < n; ++i)
         {
             const bool selected = std::find (selection.begin(), selection.end(), i) != selection.end();
-            const auto circle = juce::Rectangle<float> (2.0f * radius, 2.0f * radius)
-                                    .withCentre (s.v.pointToScreen (points[(size_t) i].x, points[(size_t) i].y));
+            const auto circle = juce::Rectangle<float> (2.0f * radius, 2.0f * radius).withCentre (s.v.pointToScreen (points[(size_t) i].x, points[(size_t) i].y));
             g.setColour (selected ? juce::Colours::white : s.theme.bg);
             g.fillEllipse (circle);
             g.setColour (selected ? juce::Colours::white : s.colour);
@@ -278,6 +862,9 @@ void CurveEditor::paintChopRows (juce::Graphics& g, const PaintState& s) const
     g.drawRoundedRectangle (frame, 4.0f, 1.0f);
 
     const auto shortNames = chopStepShortNames();
+    const auto labelFont = ui::bodyFont (9.0f, juce::Font::bold);
+    const auto runFont = ui::bodyFont (8.5f, juce::Font::bold);
+    const bool hasSteps = s.chops != nullptr && ! s.chops->steps.empty();
     bool anyRun = false;
 
     for (int n = 0; n < chopRowIds::numRows; ++n)
@@ -311,26 +898,27 @@ void CurveEditor::paintChopRows (juce::Graphics& g, const PaintState& s) const
 
         // REPEAT, PITCH and DECAY cycle their paint action on a click; the arrow says so.
         const bool cycles = n == chopRowIds::repeat || n == chopRowIds::pitch || n == chopRowIds::decay;
-        const auto font = ui::bodyFont (9.0f, juce::Font::bold);
         const auto arrowWidth = cycles ? ui::arrowGlyphWidth (9.0f) + 3.0f : 0.0f;
         const auto label = chopRowLabel (n, action);
         auto textArea = juce::Rectangle<float> (row.getX() - 59.0f, row.getY(), 51.0f - arrowWidth, row.getHeight());
-        g.setFont (font);
-        g.drawFittedText (label, textArea.toNearestInt(), juce::Justification::centredLeft, 1, 0.7f);
+        g.setFont (labelFont);
+        drawFitted (g, label, textArea, juce::Justification::centredLeft, 0.7f);
 
         if (cycles)
         {
-            const auto textWidth = std::min (font.getStringWidthFloat (label), textArea.getWidth());
+            const auto textWidth = std::min (labelFont.getStringWidthFloat (label), textArea.getWidth());
             ui::drawArrowGlyph (g, ui::ArrowGlyph::right, { textArea.getX() + textWidth + 3.0f, row.getY(), arrowWidth, row.getHeight() }, 9.0f,
                                 juce::Justification::centredLeft);
         }
 
-        if (s.chops == nullptr || s.chops->steps.empty())
+        if (! hasSteps)
             continue;
+
+        const auto& steps = s.chops->steps;
 
         for (int step = 0; step < stepCount;)
         {
-            const auto run = chopRunAt (s.chops->steps, stepCount, n, step);
+            const auto run = chopRunAt (steps, stepCount, n, step);
 
             if (! run.isRun())
             {
@@ -340,30 +928,56 @@ void CurveEditor::paintChopRows (juce::Graphics& g, const PaintState& s) const
 
             step = run.lastStep + 1;
 
+            // A run that starts before the drop plays whole; one after it never plays.
             if (run.firstStep * 0.25 >= s.drop)
                 continue;
 
             anyRun = true;
+
+            // A step plays once the Chop amount reaches its threshold; the others show dim.
+            const auto amount = glitchAmountAt (s.settings, *s.tables, (run.firstStep + 0.5) / stepCount);
+            const auto threshold = steps[(size_t) run.firstStep % steps.size()].threshold;
+            const bool bright = rowOn && (threshold <= 0.0f || (threshold <= amount + 0.000001f && amount > 0.001f));
+
             const auto colour = ui::chopActionColour (std::min (run.action, chopActions::numActions - 1));
             const auto cells = (float) (run.lastStep - run.firstStep + 1);
-            const juce::Rectangle<float> box { row.getX() + (float) run.firstStep * stepWidth, row.getY() + 1.0f,
-                                               std::max (1.5f, cells * stepWidth - 1.0f), row.getHeight() - 2.0f };
+            const juce::Rectangle<float> box { row.getX() + (float) run.firstStep * stepWidth, row.getY() + 1.0f, std::max (1.5f, cells * stepWidth - 1.0f),
+                                               row.getHeight() - 2.0f };
 
-            g.setColour (colour.withAlpha (rowOn ? 0.9f : 0.22f));
+            g.setColour (colour.withAlpha (bright ? 0.9f : 0.22f));
             g.fillRoundedRectangle (box, 2.0f);
-            g.setColour (juce::Colours::black.withAlpha (rowOn ? 0.45f : 0.2f));
+            g.setColour (juce::Colours::black.withAlpha (bright ? 0.45f : 0.2f));
             g.fillRect (box.withLeft (box.getRight() - std::min (0.3f * box.getWidth(), 3.0f)));
 
             if (box.getWidth() > 20.0f)
             {
-                g.setColour (rowOn ? juce::Colours::black : colour);
-                g.setFont (ui::bodyFont (8.5f, juce::Font::bold));
-                g.drawFittedText (shortNames[run.action], box.toNearestInt(), juce::Justification::centred, 1, 0.7f);
+                g.setColour (bright ? juce::Colours::black : colour);
+                g.setFont (runFont);
+                drawFitted (g, shortNames[run.action], box, juce::Justification::centred, 0.7f);
             }
         }
     }
 
-    if (! anyRun && s.settings.tapeStop <= 0.0)
+    if (s.tapeStop > 0.0)
+    {
+        // The tape slows down to a stop at the drop: a ramp over the TAPE row.
+        const auto tape = v.chopRowBounds (chopRowIds::tape);
+        const auto left = v.beatToX (std::max (0.0, s.drop - s.tapeStop));
+        const auto region = juce::Rectangle<float>::leftTopRightBottom (left, tape.getY(), v.beatToX (s.drop), tape.getBottom());
+
+        juce::Path ramp;
+        ramp.startNewSubPath (region.getTopLeft());
+        ramp.quadraticTo (region.getX() + 0.6f * region.getWidth(), region.getY(), region.getRight(), region.getBottom());
+        ramp.lineTo (region.getBottomLeft());
+        ramp.closeSubPath();
+        g.setColour (tapeStopColour.withAlpha (0.7f));
+        g.fillPath (ramp);
+
+        g.setColour (juce::Colours::white);
+        g.setFont (runFont);
+        drawFitted (g, laneDrawing::tapeStopText (s.tapeStop), region, juce::Justification::centred, 0.6f);
+    }
+    else if (! anyRun)
     {
         const auto row1 = v.chopRowBounds (1);
         g.setColour (s.theme.dimText.withAlpha (0.75f));
@@ -392,8 +1006,7 @@ void CurveEditor::paintHitsRow (juce::Graphics& g, const PaintState& s) const
     }
     else
     {
-        const auto pxPerBeat = lengthBeats > 0.0 ? row.getWidth() / (float) lengthBeats : 0.0f;
-        const auto barWidth = std::max (1.5f, std::min (pxPerBeat * 0.2f, 3.0f));
+        const auto barWidth = std::max (1.5f, std::min (s.pxPerBeat * 0.2f, 3.0f));
 
         for (const auto& hit : hits)
         {
@@ -403,7 +1016,7 @@ void CurveEditor::paintHitsRow (juce::Graphics& g, const PaintState& s) const
             const auto x = v.beatToX (hit.beat);
             const auto height = (hit.velocity * 0.55f + 0.45f) * (row.getHeight() - 4.0f);
 
-            if (hit.gate > 0.000001)
+            if (hit.gate > epsilon)
             {
                 const auto gate = juce::Rectangle<float>::leftTopRightBottom (x, row.getY() + 3.0f, v.beatToX (std::min (hit.beat + hit.gate, lengthBeats)),
                                                                               row.getBottom() - 2.0f);
@@ -423,15 +1036,13 @@ void CurveEditor::paintHitsRow (juce::Graphics& g, const PaintState& s) const
     g.fillRoundedRectangle (juce::Rectangle<float> (row.getX() - 74.0f, row.getY(), 70.0f, row.getHeight()), 3.0f);
     g.setColour (s.theme.accent);
     g.setFont (ui::bodyFont (9.0f, juce::Font::bold));
-    g.drawFittedText (midiOnly ? juce::String ("MIDI NOTES") : "HITS " + gridBox.getText(),
-                      juce::Rectangle<float> (row.getX() - 70.0f, row.getY(), 62.0f, row.getHeight()).toNearestInt(), juce::Justification::centredLeft, 1,
-                      0.7f);
+    drawFitted (g, midiOnly ? juce::String ("MIDI NOTES") : "HITS " + gridBox.getText(), { row.getX() - 70.0f, row.getY(), 62.0f, row.getHeight() },
+                juce::Justification::centredLeft, 0.7f);
 
     if (! midiOnly && processor.hasCustomHits())
     {
-        const auto curve = v.curveBounds();
         g.setFont (ui::bodyFont (10.0f, juce::Font::bold));
-        g.drawText ("PATTERN EDITED", juce::Rectangle<float> (curve.getRight() - 120.0f, curve.getBottom() - 16.0f, 116.0f, 14.0f),
+        g.drawText ("PATTERN EDITED", juce::Rectangle<float> (s.curve.getRight() - 120.0f, s.curve.getBottom() - 16.0f, 116.0f, 14.0f),
                     juce::Justification::centredRight);
     }
 }
@@ -442,7 +1053,7 @@ void CurveEditor::paintPlayLine (juce::Graphics& g, const PaintState& s) const
         return;
 
     const auto& v = s.v;
-    const auto curve = v.curveBounds();
+    const auto curve = s.curve;
     auto position = std::fmod (processor.buildPosition.load(), lengthBeats);
 
     if (position < 0.0)
@@ -450,7 +1061,7 @@ void CurveEditor::paintPlayLine (juce::Graphics& g, const PaintState& s) const
 
     const auto x = v.beatToX (position);
     g.setColour (juce::Colours::white.withAlpha (0.8f));
-    g.fillRect (juce::Rectangle<float> ((float) (int) x, curve.getY(), 1.0f, v.hitsRowBounds().getBottom() - curve.getY()));
+    g.fillRect (juce::Rectangle<float> ((float) (int) x, curve.getY(), 1.0f, s.hitsBottom - curve.getY()));
 
     const auto fraction = position / lengthBeats;
     const auto build = buildValueAt (s.settings, *s.tables, fraction, s.bpm);
@@ -478,50 +1089,65 @@ void CurveEditor::paintPlayLine (juce::Graphics& g, const PaintState& s) const
     }
 }
 
-void CurveEditor::paintShapesPanel (juce::Graphics& g, const PaintState& s) const
+void CurveEditor::paintShapesPanel (juce::Graphics& g, const PaintState& s)
 {
     const auto panel = s.v.shapesPanelBounds();
-    g.setColour (s.theme.bg.withAlpha (0.94f));
-    g.fillRoundedRectangle (panel, 6.0f);
-    g.setColour (s.colour.withAlpha (0.6f));
-    g.drawRoundedRectangle (panel, 6.0f, 1.0f);
-
-    const auto& ids = curveShapeIds();
-    const auto names = curveShapeNames();
     const int current = processor.laneShapeId[(size_t) s.lane];
+    const int bars = s.settings.bars;
+    const auto colour = s.colour;
+    const auto& theme = s.theme;
+    const auto view = s.v;
 
-    for (int i = 0; i < (int) ids.size(); ++i)
-    {
-        const int id = ids[(size_t) i];
-        const auto tile = s.v.shapeTileCell (i, (int) ids.size()).reduced (3.0f);
+    // The 28 thumbnails change only with the lane, its shape, the length, the theme and the
+    // size, and cost more to draw than the rest of the editor together.
+    juce::String key;
+    key << colour.toString() << "|" << current << "|" << bars << "|" << ui::currentThemeIndex() << "|" << panel.toString();
 
-        g.setColour (id == current ? s.colour.withAlpha (0.25f) : s.theme.panel);
-        g.fillRoundedRectangle (tile, 4.0f);
-        g.setColour (id == current ? s.colour : s.theme.outline);
-        g.drawRoundedRectangle (tile, 4.0f, 1.0f);
+    const auto area = panel.getSmallestIntegerContainer();
 
-        const juce::Rectangle<float> inner { tile.getX() + 6.0f, tile.getY() + 4.0f, tile.getWidth() - 12.0f, tile.getHeight() - 22.0f };
-        juce::Path thumbnail;
+    shapesPicture.draw (g, area, key, [&] (juce::Graphics& pg) {
+        pg.addTransform (juce::AffineTransform::translation (-area.getPosition().toFloat()));
+        pg.setColour (theme.bg.withAlpha (0.94f));
+        pg.fillRoundedRectangle (panel, 6.0f);
+        pg.setColour (colour.withAlpha (0.6f));
+        pg.drawRoundedRectangle (panel, 6.0f, 1.0f);
 
-        for (int k = 0; k <= 48; ++k)
+        const auto& ids = curveShapeIds();
+        const auto names = curveShapeNames();
+        const auto nameFont = ui::bodyFont (9.0f, juce::Font::bold);
+
+        for (int i = 0; i < (int) ids.size(); ++i)
         {
-            const auto t = (float) k / 48.0f;
-            const juce::Point<float> p { inner.getX() + t * inner.getWidth(), inner.getBottom() - shapeValue (id, t, s.settings.bars) * inner.getHeight() };
+            const int id = ids[(size_t) i];
+            const auto tile = view.shapeTileCell (i, (int) ids.size()).reduced (3.0f);
 
-            if (k == 0)
-                thumbnail.startNewSubPath (p);
-            else
-                thumbnail.lineTo (p);
+            pg.setColour (id == current ? colour.withAlpha (0.25f) : theme.panel);
+            pg.fillRoundedRectangle (tile, 4.0f);
+            pg.setColour (id == current ? colour : theme.outline);
+            pg.drawRoundedRectangle (tile, 4.0f, 1.0f);
+
+            const juce::Rectangle<float> inner { tile.getX() + 6.0f, tile.getY() + 4.0f, tile.getWidth() - 12.0f, tile.getHeight() - 22.0f };
+            juce::Path thumbnail;
+
+            for (int k = 0; k <= 48; ++k)
+            {
+                const auto t = (float) k / 48.0f;
+                const juce::Point<float> p { inner.getX() + t * inner.getWidth(), inner.getBottom() - shapeValue (id, t, bars) * inner.getHeight() };
+
+                if (k == 0)
+                    thumbnail.startNewSubPath (p);
+                else
+                    thumbnail.lineTo (p);
+            }
+
+            pg.setColour (colour);
+            pg.strokePath (thumbnail, juce::PathStrokeType (1.4f));
+
+            pg.setColour (juce::Colours::white.withAlpha (0.85f));
+            pg.setFont (nameFont);
+            drawFitted (pg, names[id], { tile.getX() + 2.0f, tile.getBottom() - 14.0f, tile.getWidth() - 4.0f, 14.0f }, juce::Justification::centred, 0.6f);
         }
-
-        g.setColour (s.colour);
-        g.strokePath (thumbnail, juce::PathStrokeType (1.4f));
-
-        g.setColour (juce::Colours::white.withAlpha (0.85f));
-        g.setFont (ui::bodyFont (9.0f, juce::Font::bold));
-        g.drawFittedText (names[id], juce::Rectangle<float> (tile.getX() + 2.0f, tile.getBottom() - 14.0f, tile.getWidth() - 4.0f, 14.0f).toNearestInt(),
-                          juce::Justification::centred, 1, 0.6f);
-    }
+    });
 }
 
 void CurveEditor::paintTitle (juce::Graphics& g, const PaintState& s) const
@@ -531,38 +1157,15 @@ void CurveEditor::paintTitle (juce::Graphics& g, const PaintState& s) const
     const auto usable = std::max (0.0f, w - 28.0f);
     const auto avail = usable - std::min (usable, 612.0f);
 
-    auto title = laneDisplayNames()[s.lane];
-
-    if (s.lane != lanes::build)
-        title << " LANE";
-    else
-        title << (s.tables->masterOn ? " LINE - ON (scales every lane)" : " LINE - OFF (each lane plays its own line)");
-
+    const auto title = laneDrawing::laneTitle (s.lane, s.tables->masterOn);
     const auto titleFont = ui::condensedFont (13.0f);
     g.setColour (s.colour);
     g.setFont (titleFont);
     g.drawText (title, juce::Rectangle<float> (14.0f, 4.0f, avail, rowHeight), juce::Justification::centredLeft);
 
-    juce::String hint;
-
-    if (hoveredStep >= 0)
-        hint << "bar " << hoveredStep / 16 + 1 << "  -  beat " << (hoveredStep / 4) % 4 + 1 << "  -  step " << hoveredStep % 16 + 1 << " / 16";
-    else if (s.implicit)
-        hint = "From -> To with the master line - draw to make your own";
-    else if (s.lane == lanes::lfoRate)
-        hint = s.v.synced ? "draw the rate: it snaps to divisions" : "draw the rate (free Hz, up to 2 kHz)";
-    else if (s.lane == lanes::hitRate)
-        hint = "how fast the rate pattern hits";
-    else if (s.lane == lanes::bomber)
-        hint = "rides the BOMBER knob over the build";
-    else if (tool != pointsTool)
-        hint = "B: back to points";
-    else
-        hint = "click: point  -  drag: move  -  right / double click: delete  -  handle: bend  -  B: draw";
-
+    const auto hint = hoveredStep >= 0 ? laneDrawing::hoverText (hoveredStep) : laneDrawing::laneHint (s.lane, tool, s.implicit, s.v.synced);
     const auto titleWidth = std::round (titleFont.getStringWidthFloat (title));
     g.setColour (s.theme.dimText);
     g.setFont (ui::bodyFont (10.5f));
-    g.drawText (hint, juce::Rectangle<float> (titleWidth + 28.0f, 4.0f, std::max (0.0f, avail - titleWidth - 14.0f), rowHeight),
-                juce::Justification::centredLeft);
+    g.drawText (hint, juce::Rectangle<float> (titleWidth + 28.0f, 4.0f, std::max (0.0f, avail - titleWidth - 14.0f), rowHeight), juce::Justification::centredLeft);
 }

@@ -13,30 +13,6 @@ using namespace editor_testing;
 
 namespace
 {
-    /** Counts the repaints a component asks for, in place of the picture it would keep. */
-    struct RepaintCounter final : juce::CachedComponentImage
-    {
-        void paint (juce::Graphics&) override {}
-        bool invalidateAll() override { return count(); }
-        bool invalidate (const juce::Rectangle<int>&) override { return count(); }
-        void releaseResources() override {}
-
-        bool count()
-        {
-            ++repaints;
-            return false;
-        }
-
-        int repaints = 0;
-    };
-
-    RepaintCounter& countRepaints (juce::Component& component)
-    {
-        auto* counter = new RepaintCounter();
-        component.setCachedComponentImage (counter); // the component owns it
-        return *counter;
-    }
-
     /** Does what a click does to a button: a toggling one flips (a radio button only turns
         on) and reports that, any other reports the click. */
     void click (juce::Button& button)

@@ -2,6 +2,7 @@
 
 #include "editor/Platform.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -66,6 +67,70 @@ namespace editor_testing
         draw (g);
         return image;
     }
+
+    /** Counts the repaints a component asks for, in place of the picture it would keep, and
+        keeps the areas of those that ask for part of it. */
+    struct RepaintCounter final : juce::CachedComponentImage
+    {
+        void paint (juce::Graphics&) override {}
+
+        bool invalidateAll() override
+        {
+            ++whole;
+            return count();
+        }
+
+        bool invalidate (const juce::Rectangle<int>& area) override
+        {
+            areas.push_back (area);
+            return count();
+        }
+
+        void releaseResources() override {}
+
+        bool count()
+        {
+            ++repaints;
+            return false;
+        }
+
+        void reset()
+        {
+            repaints = whole = 0;
+            areas.clear();
+        }
+
+        int repaints = 0, whole = 0;
+        std::vector<juce::Rectangle<int>> areas;
+    };
+
+    /** Installs a RepaintCounter in the component, which owns it. */
+    inline RepaintCounter& countRepaints (juce::Component& component)
+    {
+        auto* counter = new RepaintCounter();
+        component.setCachedComponentImage (counter);
+        return *counter;
+    }
+
+    /** Counts what the host is told about one parameter. */
+    struct HostView final : juce::AudioProcessorListener
+    {
+        HostView (juce::AudioProcessor& p, int index)
+            : processor (p)
+            , watched (index)
+        {
+            processor.addListener (this);
+        }
+
+        ~HostView() override { processor.removeListener (this); }
+
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { changes += index == watched ? 1 : 0; }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+        juce::AudioProcessor& processor;
+        int watched;
+        int changes = 0;
+    };
 
     /** Desktop actions that are recorded instead of done, in force while it exists. */
     struct RecordedActions final : platform::Actions

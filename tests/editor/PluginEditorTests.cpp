@@ -1,7 +1,7 @@
 // The editor window headless: its layout arithmetic, pages, header, knob strip, knob menu,
-// refresh timer, keys and file drop, on a real processor with the real lane editor and lane
-// bar. The pages that are not written yet are placeholders that count the calls the window
-// makes.
+// refresh timer, keys and file drop, on a real processor with the real lane editor, lane
+// bar, LFO and MOD pages. The pages that are not written yet are placeholders that count the
+// calls the window makes.
 
 #include "editor/EditorTestSupport.h"
 
@@ -164,6 +164,18 @@ namespace
 
     /** A hit no pattern has, so that a view still holding it has not read the hits again. */
     const HitEvent staleHit { 999.0, 1.0, 1.0f };
+
+    /** A depth no lane LFO starts with: while the LFO page shows it, the page has not read the
+        selected lane's LFO again. */
+    void makeLfoPageStale (Editor& editor)
+    {
+        editor.lfoPage.depthKnob.setValue (0.123, juce::dontSendNotification);
+    }
+
+    bool lfoPageShowsTheLane (const Editor& editor, const TavelikAudioProcessor& processor)
+    {
+        return juce::approximatelyEqual ((float) editor.lfoPage.depthKnob.getValue(), processor.laneLfo (processor.selectedLane).depth);
+    }
 }
 
 //==============================================================================
@@ -352,9 +364,9 @@ TEST_F (EditorFixture, eachShownPageIsRefreshedAndMidiOnlyLaysTheHeaderOutAnew)
     editor->setPage (window::sidechainPage);
     EXPECT_TRUE (editor->sidechainPage.bandTabs[1].isVisible());
 
-    const auto pulls = editor->lfoPage.count ("pullLaneLfo");
+    makeLfoPageStale (*editor);
     editor->setPage (window::lfoPage);
-    EXPECT_EQ (editor->lfoPage.count ("pullLaneLfo"), pulls + 1);
+    EXPECT_TRUE (lfoPageShowsTheLane (*editor, *processor));
 
     // The toggle's attachment sets the parameter before its click handler runs.
     const auto meterX = editor->meterArea.getX();
@@ -655,7 +667,11 @@ TEST_F (EditorFixture, eachCounterRefreshesItsViewsOnTheNextTick)
     };
 
     EXPECT_EQ (counted (processor->samplesChangeCount, editor->slots, "refreshSlots"), 1);
-    EXPECT_EQ (counted (processor->stateChangeCount, editor->lfoPage, "pullLaneLfo"), 1);
+
+    makeLfoPageStale (*editor);
+    processor->stateChangeCount.fetch_add (1);
+    tick();
+    EXPECT_TRUE (lfoPageShowsTheLane (*editor, *processor));
 
     // The lane editor reads the hits again after the user's hits change, and brings its lane
     // switch and selection in step after a lane change: each on the next tick, not before.
@@ -843,6 +859,84 @@ TEST_F (EditorFixture, thePlayLineMovesWhileTheBuildPlaysAndTheLaneEditorShows)
     tick();
     EXPECT_EQ (editor->laneEditor.lastPlayLineX, 88 + 573);
     processor->buildRunning.store (false);
+}
+
+TEST_F (EditorFixture, whilePlayingTheTimerRepaintsTheScopeAndOnlyThePlayLineStrips)
+{
+    set ("length", 3.0f); // 8 bars over 1146 px of curve from x 88
+    editor->setPage (window::lfoPage);
+    tick();
+    auto& scope = countRepaints (editor->lfoPage.scope);
+    auto& lanes = countRepaints (editor->laneEditor);
+
+    processor->buildRunning.store (true);
+    processor->buildPosition.store (15.5);
+    tick(); // the line's first place since it was last drawn
+
+    for (const auto& [beat, x] : { std::pair { 16.0, 88 + 573 }, std::pair { 17.0, 88 + 609 } })
+    {
+        scope.reset();
+        lanes.reset();
+        processor->buildPosition.store (beat);
+        tick();
+
+        EXPECT_GE (scope.repaints, 1) << beat;
+        EXPECT_EQ (lanes.whole, 0) << beat;
+        ASSERT_EQ (lanes.areas.size(), 1u) << beat;
+        EXPECT_TRUE (lanes.areas[0].contains (x, 10)) << beat;
+        EXPECT_LT (lanes.areas[0].getWidth(), 100) << beat;
+    }
+
+    // Stopped: the scope rests, and the lane editor is drawn once whole, without its line.
+    processor->buildRunning.store (false);
+    scope.reset();
+    lanes.reset();
+    tick();
+    EXPECT_EQ (scope.repaints, 0);
+    EXPECT_GE (lanes.whole, 1);
+    tick();
+    EXPECT_EQ (scope.repaints, 0);
+}
+
+TEST_F (EditorFixture, pressingRateOnAnOffModCardSwitchesItOnForTheHost)
+{
+    editor->setPage (window::modPage);
+    HostView host (*processor, processor->parameterIndexForId ("mod1On"));
+    ASSERT_FALSE (processor->snapshotParameters().mods[0].on);
+
+    auto& rate = editor->modPage.cards[0].rate.knob;
+    ASSERT_TRUE (editor->modPage.isVisible() && ! rate.getBounds().isEmpty());
+    MouseGesture (rate).click (rate.getLocalBounds().getCentre().toFloat());
+
+    EXPECT_GE (host.changes, 1);
+    EXPECT_GT (raw ("mod1On"), 0.5f);
+    EXPECT_TRUE (processor->snapshotParameters().mods[0].on);
+    EXPECT_FALSE (processor->snapshotParameters().mods[1].on);
+}
+
+TEST_F (EditorFixture, theLfoPageSelectsItsLanesInTheWholeEditor)
+{
+    editor->setPage (window::lfoPage);
+    auto& page = editor->lfoPage;
+    LaneLfo panLfo;
+    panLfo.depth = 0.8f;
+    processor->setLaneLfo (lanes::pan, panLfo);
+
+    // The lane box selects the lane everywhere, and the page then shows that lane's LFO.
+    page.laneBox.setSelectedItemIndex (lanes::pan, juce::sendNotificationSync);
+    EXPECT_EQ (processor->selectedLane, lanes::pan);
+    EXPECT_FLOAT_EQ ((float) page.depthKnob.getValue(), 0.8f);
+
+    // A press on a MOD knob selects the lane it follows, and the captions follow the selection.
+    for (const auto& [knob, lane] : { std::pair { &page.modDepthKnob, lanes::lfoDepth }, std::pair { &page.modFromKnob, lanes::lfoRate } })
+    {
+        MouseGesture (knob->knob).click (knob->knob.getLocalBounds().getCentre().toFloat());
+        EXPECT_EQ (processor->selectedLane, lane) << knob->name;
+        EXPECT_EQ (page.laneBox.getSelectedItemIndex(), lane) << knob->name;
+        EXPECT_EQ (knob->label.findColour (juce::Label::textColourId), ui::laneColour (lane)) << knob->name;
+    }
+
+    EXPECT_NE (page.modDepthKnob.label.findColour (juce::Label::textColourId), ui::laneColour (lanes::lfoDepth));
 }
 
 TEST_F (EditorFixture, theKnobsShowTheLanesLiveWhileTheBuildPlays)
@@ -1060,7 +1154,7 @@ TEST_F (EditorFixture, selectAllAndDeleteKeysKeepTheEndsOfTheLine)
     EXPECT_EQ (laneEditor.selection, (std::vector<int> { 0, 1, 2, 3, 4 }));
 
     // Points 0, 2 and 4 selected: only point 2 goes.
-    const auto pulls = editor->lfoPage.count ("pullLaneLfo");
+    makeLfoPageStale (*editor);
     laneEditor.selection = { 0, 2, 4 };
     EXPECT_TRUE (press (juce::KeyPress::deleteKey));
     std::vector<float> xs;
@@ -1070,7 +1164,7 @@ TEST_F (EditorFixture, selectAllAndDeleteKeysKeepTheEndsOfTheLine)
 
     EXPECT_EQ (xs, (std::vector<float> { 0.0f, 0.25f, 0.75f, 1.0f }));
     EXPECT_TRUE (laneEditor.selection.empty());
-    EXPECT_EQ (editor->lfoPage.count ("pullLaneLfo"), pulls + 1); // the window heard of the edit
+    EXPECT_TRUE (lfoPageShowsTheLane (*editor, *processor)); // the window heard of the edit
 
     // Delete with a modifier is the host's.
     laneEditor.selection = { 1 };
@@ -1149,7 +1243,7 @@ TEST_F (EditorFixture, theHitsRowOpensThePatternsPopupAndItsClosingReachesTheWin
     const juce::Point<float> spot { v.beatToX ((hits[0].beat + firstEnd) / 2.0), v.hitsRowBounds().getCentreY() };
     ASSERT_LT (processor->hitIndexAt (v.beatAtX (spot.x), 0.1), 0);
 
-    const auto pulls = editor->lfoPage.count ("pullLaneLfo");
+    makeLfoPageStale (*editor);
     laneEditor.mouseDown (mouseEvent (laneEditor, spot, rightButton));
     laneEditor.mouseUp (mouseEvent (laneEditor, spot, rightButton));
     ASSERT_EQ (capture.menus.size(), 1u);
@@ -1158,7 +1252,7 @@ TEST_F (EditorFixture, theHitsRowOpensThePatternsPopupAndItsClosingReachesTheWin
     capture.menus[0].choose (patternsPopup::clearAll);
     EXPECT_TRUE (processor->currentHits().empty());
     EXPECT_TRUE (laneEditor.hits.empty());
-    EXPECT_EQ (editor->lfoPage.count ("pullLaneLfo"), pulls + 1);
+    EXPECT_TRUE (lfoPageShowsTheLane (*editor, *processor));
 }
 
 TEST_F (EditorFixture, aClickOnTheLaneBarSelectsTheLaneInEveryView)
@@ -1231,14 +1325,14 @@ TEST (EditorWindow, aPresetLoadRefreshesTheViewsOnTheNextTick)
 {
     auto processor = testing_support::makeProcessor();
     Editor editor (*processor);
-    const auto pulls = editor.lfoPage.count ("pullLaneLfo");
+    makeLfoPageStale (editor);
     editor.laneEditor.selection = { 0, 1 };
     editor.laneEditor.hits = { staleHit };
 
     ASSERT_TRUE (processor->loadPreset (7));
     editor.timerCallback();
 
-    EXPECT_EQ (editor.lfoPage.count ("pullLaneLfo"), pulls + 1);
+    EXPECT_TRUE (lfoPageShowsTheLane (editor, *processor));
     EXPECT_TRUE (editor.laneEditor.selection.empty());
     EXPECT_EQ (editor.laneEditor.laneOnButton.getToggleState(), processor->isLaneOn (processor->selectedLane));
     EXPECT_EQ (beatsOf (editor.laneEditor.hits), beatsOf (processor->currentHits()));
