@@ -370,6 +370,65 @@ TEST (EffectHitsRow, restoredCustomHitsOfTheGateShowAsEdited)
     EXPECT_TRUE (row.patternEdited);
 }
 
+TEST (EffectHitsRow, drawsTheMarksAndTheEditedMarkOnlyWhileTheHitsGateTheTrack)
+{
+    lane_testing::Rig r;
+    const auto v = r.view();
+    const auto row = v.hitsRowBounds().toNearestInt();
+    const auto caption = row.withX (row.getX() - 74).withWidth (70);
+    const auto curve = v.curveBounds();
+    const juce::Rectangle<int> editedMark ((int) curve.getRight() - 120, (int) curve.getBottom() - 16, 116, 14);
+
+    const auto paintWith = [&r] (int pattern, bool midiOnly, bool customHits, bool noHits = false) {
+        r.processor->setParameterById ("pattern", (float) pattern);
+        r.processor->setParameterById ("midiOnly", midiOnly ? 1.0f : 0.0f);
+
+        if (customHits)
+            r.processor->setCustomHits ({ { 1.0, 0.5, 1.0f }, { 5.0, 0.0, 0.5f } });
+        else
+            r.processor->clearCustomHits();
+
+        r.syncLength();
+
+        if (noHits)
+            r.editor.hits.clear();
+
+        return paintImage (r.editor.getWidth(), r.editor.getHeight(), [&r] (juce::Graphics& g) { r.editor.paint (g); });
+    };
+
+    const auto same = [] (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area) {
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+
+        return true;
+    };
+
+    const auto gate = hitTables::lfoPattern;
+    const auto emptyRow = paintWith (gate, false, false, true);
+    const auto gated = paintWith (gate, false, false);
+    const auto ungated = paintWith (12, false, false);
+    const auto ungatedEmpty = paintWith (12, false, false, true);
+
+    EXPECT_FALSE (same (gated, emptyRow, row)) << "the gate's hits are drawn";
+    EXPECT_TRUE (same (ungated, ungatedEmpty, row)) << "with Quarter Pump the row stays empty";
+    EXPECT_TRUE (same (emptyRow, ungatedEmpty, row));
+    EXPECT_FALSE (same (gated, ungated, caption)) << "TRACK GATE or NO GATE";
+
+    const auto editedGate = paintWith (gate, false, true);
+    EXPECT_FALSE (same (editedGate, gated, editedMark)) << "PATTERN EDITED";
+    EXPECT_FALSE (same (editedGate, gated, row));
+
+    // The host's MIDI Only changes not one pixel of the lane editor.
+    for (const auto& [pattern, customHits] : { std::pair<int, bool> { gate, true }, { gate, false }, { 12, true } })
+    {
+        const auto off = paintWith (pattern, false, customHits);
+        const auto on = paintWith (pattern, true, customHits);
+        EXPECT_TRUE (same (off, on, r.editor.getLocalBounds())) << pattern << (customHits ? " with custom hits" : "");
+    }
+}
+
 //==============================================================================
 TEST_F (EffectEditorFixture, aClickOnTheHitRateDotGatesTheTrackFromTheNextBlock)
 {
