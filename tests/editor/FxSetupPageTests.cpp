@@ -196,7 +196,9 @@ TEST (FxSetupPage, hiddenControlsFollowTheirParametersAndTakeNoClicks)
         EXPECT_TRUE (control->getBounds().isEmpty()); // never laid out
     }
 
-    // No point of the page reaches them.
+    // No point of the page reaches them; only a visible page finds its children.
+    page.setVisible (true);
+
     for (int y = 0; y < page.getHeight(); y += 7)
         for (int x = 0; x < page.getWidth(); x += 7)
             for (const auto* control : hidden)
