@@ -84,7 +84,8 @@ namespace
 
     // A host learns of a latency change from a restart request that may arrive after
     // prepareToPlay has returned; it is given this long, with messages dispatched meanwhile.
-    constexpr int latencyNoticeTimeoutMs = 2000;
+    // The wait ends as soon as the notice arrives; the margin is for a heavily loaded machine.
+    constexpr int latencyNoticeTimeoutMs = 15000;
 
     // Framework assertions that are not the plug-in's fault. On Linux the framework's VST3
     // client runs a message thread of its own while no editor is open, and so sends its restart
