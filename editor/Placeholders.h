@@ -50,13 +50,3 @@ public:
 
     void refreshSlots() { record ("refreshSlots"); }
 };
-
-//==============================================================================
-class PatternPage final : public juce::Component
-    , public placeholders::CallLog
-{
-public:
-    explicit PatternPage (TavelikAudioProcessor&) {}
-
-    void refreshPatternPage() { record ("refreshPatternPage"); }
-};

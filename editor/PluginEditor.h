@@ -14,6 +14,7 @@
 #include "editor/pages/LaneBar.h"
 #include "editor/pages/LfoPage.h"
 #include "editor/pages/ModPage.h"
+#include "editor/pages/PatternPage.h"
 #include "editor/pages/SetupPage.h"
 #include "editor/pages/SidechainPage.h"
 #include "processor/PluginProcessor.h"

@@ -447,10 +447,13 @@ bool TavelikAudioProcessor::captureMidiEvent (bool noteOn, int note, double beat
         if (! noteOn)
             return true; // a note-off before the first note is dropped
 
+        // A cancel may land between the load above and here; it must win, so the move to
+        // recording only happens from the armed state.
         captureStartBeat = 4.0 * std::floor (beat / 4.0 + 1.0e-6);
         captureCount.store (0);
-        captureState.store (2);
-        state = 2;
+
+        if (! captureState.compare_exchange_strong (state, 2))
+            return false;
     }
 
     const int count = captureCount.load();
@@ -472,8 +475,11 @@ void TavelikAudioProcessor::finishMidiCapture (const BlockContext& block)
 
     const double endBeat = block.ppq + block.numSamples * block.beatsPerSample;
 
-    if (! block.playing || endBeat - captureStartBeat >= captureBars * 4.0)
-        captureState.store (3);
+    if (! block.playing || endBeat - captureStartBeat >= captureBars.load() * 4.0)
+    {
+        auto recording = 2;
+        captureState.compare_exchange_strong (recording, 3); // a cancel since the load stays a cancel
+    }
 }
 
 //==============================================================================

@@ -152,25 +152,26 @@ void TavelikAudioProcessor::armMidiCapture (bool on)
 {
     if (on)
     {
-        captureBars = notePattern != nullptr ? std::max (notePattern->bars, 1) : 1;
-        captureCount.store (0);
-        captureState.store (1);
+        captureBars.exchange (notePattern != nullptr ? std::max (notePattern->bars, 1) : 1);
+        captureCount.exchange (0);
+        captureState.exchange (1);
     }
     else
     {
-        captureState.store (0);
+        captureState.exchange (0);
     }
 }
 
 bool TavelikAudioProcessor::commitCapturedNotes()
 {
-    if (captureState.load() != 3)
+    // Taking the finished capture by exchange leaves a state the blocks moved meanwhile alone.
+    auto finished = 3;
+
+    if (! captureState.compare_exchange_strong (finished, 0))
         return false;
 
-    captureState.store (0);
-
     const auto count = juce::jlimit (0, captureCapacity, captureCount.load());
-    const auto bars = std::max (captureBars, 1);
+    const auto bars = std::max (captureBars.load(), 1);
     const auto length = bars * 4.0;
 
     struct HeldNote

@@ -483,7 +483,7 @@ public:
     std::array<CapturedNote, captureCapacity> capturedNotes {};
     std::atomic<int> captureState { 0 };
     std::atomic<int> captureCount { 0 };
-    int captureBars = 1;
+    std::atomic<int> captureBars { 1 }; // set when armed, read by the blocks that record
     double captureStartBeat = 0.0;
     std::array<std::atomic<int>, 128> learnMap;
     std::atomic<int> learnTarget { -1 };

@@ -223,7 +223,7 @@ TEST (NotePatterns, capturedNotesBecomeAMelody)
 
     p->armMidiCapture (true);
     EXPECT_EQ (p->captureState.load(), 1);
-    EXPECT_EQ (p->captureBars, 1);
+    EXPECT_EQ (p->captureBars.load(), 1);
     p->armMidiCapture (false);
     EXPECT_EQ (p->captureState.load(), 0);
 

@@ -910,6 +910,58 @@ namespace
         };
     }
 
+    /** The window on the PATTERN page in Steps (8 bars of the pattern's own hits) or in Melody
+        (32 bars, an 8-bar melody, the grid on its last page), while the build plays. */
+    std::function<juce::Image (TavelikAudioProcessor&, ui::Look&)> patternWindow (bool melody)
+    {
+        return [=] (TavelikAudioProcessor& processor, ui::Look&) {
+            const auto saved = processor.stateXml (false);
+            processor.setParameterById ("pattern", melody ? 22.0f : 1.0f);
+            processor.setParameterById ("length", melody ? 5.0f : 3.0f);
+            processor.setParameterById ("seqMode", melody ? 1.0f : 0.0f);
+            processor.setParameterById ("seqOn", 1.0f);
+            processor.setParameterById ("gateMix", 0.6f);
+            processor.setParameterById ("swing", 0.25f);
+
+            if (melody)
+            {
+                tvx::NotePattern riff;
+                riff.bars = 8;
+
+                for (int i = 0; i < 64; ++i)
+                    riff.notes.push_back ({ i * 0.5, 0.375, (i % 8) * 2 - (i / 16) * 3 });
+
+                processor.applyNotePattern (riff);
+            }
+            else
+            {
+                processor.selectMelodySteps (3);
+            }
+
+            processor.themeIndex = ui::currentThemeIndex();
+            processor.buildRunning.store (true);
+            processor.buildPosition.store (melody ? 101.0 : 13.0);
+
+            juce::Image image;
+            {
+                TavelikAudioProcessorEditor editor (processor);
+                editor.setSize (TavelikAudioProcessorEditor::defaultWidth, TavelikAudioProcessorEditor::defaultHeight);
+                editor.setPage (window::patternPage);
+
+                if (melody)
+                    clickButton (editor.patternPage.barPageButtons[3]);
+
+                editor.timerCallback();
+                image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+            }
+
+            processor.buildRunning.store (false);
+            processor.buildPosition.store (0.0);
+            processor.restoreStateXml (*saved, true);
+            return image;
+        };
+    }
+
     struct Picture
     {
         const char* name;
@@ -962,6 +1014,8 @@ namespace
             { "window-build", windowPicture (window::buildPage, w, h), twoThemes },
             { "window-build-playing", windowPicture (window::buildPage, w, h, true), oneTheme },
             { "window-pattern", windowPicture (window::patternPage, w, h), twoThemes },
+            { "window-pattern-steps", patternWindow (false), twoThemes },
+            { "window-pattern-melody", patternWindow (true), twoThemes },
             { "window-lfo", windowPicture (window::lfoPage, w, h), twoThemes },
             { "window-mod", windowPicture (window::modPage, w, h), twoThemes },
             { "window-fx", windowPicture (window::fxPage, w, h), twoThemes },

@@ -104,11 +104,12 @@ namespace editor_testing
         std::vector<juce::Rectangle<int>> areas;
     };
 
-    /** Installs a RepaintCounter in the component, which owns it. */
+    /** Installs a RepaintCounter in the component, which owns it; it counts from 0 on. */
     inline RepaintCounter& countRepaints (juce::Component& component)
     {
         auto* counter = new RepaintCounter();
         component.setCachedComponentImage (counter);
+        counter->reset(); // installing it repaints once
         return *counter;
     }
 

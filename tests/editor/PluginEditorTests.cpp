@@ -1,7 +1,7 @@
 // The editor window headless: its layout arithmetic, pages, header, knob strip, knob menu,
 // refresh timer, keys and file drop, on a real processor with the real lane editor, lane
-// bar, LFO and MOD pages. The pages that are not written yet are placeholders that count the
-// calls the window makes.
+// bar, LFO, MOD and PATTERN pages. The pages that are not written yet are placeholders that
+// count the calls the window makes; the real ones are seen refreshed by what they show.
 
 #include "editor/EditorTestSupport.h"
 
@@ -142,6 +142,18 @@ namespace
         {
             for (int i = 0; i < times; ++i)
                 editor->timerCallback();
+        }
+
+        /** Puts the PATTERN page's pattern Lock out of step with the processor; only a refresh
+            of the page brings it back. */
+        void unsettlePatternPage()
+        {
+            editor->patternPage.patternLockToggle.setToggleState (! processor->presetLocks[1].load(), juce::dontSendNotification);
+        }
+
+        bool patternPageRefreshed() const
+        {
+            return editor->patternPage.patternLockToggle.getToggleState() == processor->presetLocks[1].load();
         }
 
         std::unique_ptr<TavelikAudioProcessor> processor = testing_support::makeProcessor();
@@ -354,9 +366,12 @@ TEST_F (EditorFixture, eachShownPageIsRefreshedAndMidiOnlyLaysTheHeaderOutAnew)
     if (edition::isEffect)
         GTEST_SKIP() << "the effect has no PATTERN page and no MIDI Only: EffectEditorTests";
 
-    editor->setPage (window::patternPage);
-    editor->setPage (window::patternPage);
-    EXPECT_EQ (editor->patternPage.count ("refreshPatternPage"), 2);
+    for (int shown = 0; shown < 2; ++shown)
+    {
+        unsettlePatternPage();
+        editor->setPage (window::patternPage);
+        EXPECT_TRUE (patternPageRefreshed()) << "showing it " << shown + 1 << " times";
+    }
 
     // A band tab hidden behind the page's back shows again only if the page is refreshed.
     set ("scMulti", 1.0f);
@@ -707,9 +722,23 @@ TEST_F (EditorFixture, eachCounterRefreshesItsViewsOnTheNextTick)
         EXPECT_EQ (bandTab.isVisible(), shown) << (shown ? "shown" : "hidden");
     }
 
+    // The PATTERN page follows a new length and a new state, each on the next tick, and
+    // nothing else.
     editor->setPage (window::patternPage);
+    unsettlePatternPage();
     set ("length", 2.0f);
-    EXPECT_EQ (counted (processor->stateChangeCount, editor->patternPage, "refreshPatternPage"), edition::isEffect ? 0 : 2);
+    // The effect never shows it, so never refreshes it.
+    tick();
+    EXPECT_EQ (patternPageRefreshed(), ! edition::isEffect) << "length";
+
+    unsettlePatternPage();
+    processor->stateChangeCount.fetch_add (1);
+    tick();
+    EXPECT_EQ (patternPageRefreshed(), ! edition::isEffect) << "state";
+
+    unsettlePatternPage();
+    tick (2);
+    EXPECT_FALSE (patternPageRefreshed()) << "no change";
 }
 
 TEST_F (EditorFixture, watchedParametersRaiseTheLaneCountOnceAndOthersNot)
@@ -1311,13 +1340,15 @@ TEST_F (EditorFixture, midiFilesDroppedOnTheWindowBecomeTheHits)
     }
 
     ASSERT_FALSE (processor->hasCustomHits());
+    unsettlePatternPage();
     editor->filesDropped ({ wav.getFullPathName(), mid.getFullPathName() }, 10, 10);
     EXPECT_TRUE (processor->hasCustomHits());
-    EXPECT_EQ (editor->patternPage.count ("refreshPatternPage"), 1);
+    EXPECT_TRUE (patternPageRefreshed());
 
     // A file that is no MIDI changes nothing.
+    unsettlePatternPage();
     editor->filesDropped ({ wav.getFullPathName() }, 10, 10);
-    EXPECT_EQ (editor->patternPage.count ("refreshPatternPage"), 1);
+    EXPECT_FALSE (patternPageRefreshed());
 }
 
 //==============================================================================

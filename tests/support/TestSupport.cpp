@@ -133,3 +133,26 @@ namespace testing_support
         }
     }
 }
+
+namespace testing_support
+{
+    bool writeMidiFile (const juce::File& file, const std::vector<MidiFileNote>& notes)
+    {
+        constexpr int ticks = 960;
+        juce::MidiMessageSequence track;
+
+        for (const auto& note : notes)
+        {
+            track.addEvent (juce::MidiMessage::noteOn (1, note.key, (juce::uint8) 100), note.start * ticks);
+            track.addEvent (juce::MidiMessage::noteOff (1, note.key), note.end * ticks);
+        }
+
+        juce::MidiFile midi;
+        midi.setTicksPerQuarterNote (ticks);
+        midi.addTrack (track);
+
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        return out.openedOk() && midi.writeTo (out);
+    }
+}

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace testing_support
 {
@@ -48,4 +49,18 @@ namespace testing_support
         compressor set to act hard, for 40 blocks at 48 kHz, so that the processor publishes
         a gain reduction of several dB. */
     void playLoudIntoTheCompressor (TavelikAudioProcessor& processor);
+}
+
+namespace testing_support
+{
+    /** One note of a MIDI file written for a test: start and end in beats, and the key. */
+    struct MidiFileNote
+    {
+        double start, end;
+        int key;
+    };
+
+    /** Writes a one-track MIDI file of these notes at 960 ticks per beat in place of the file;
+        false when it could not be written. */
+    bool writeMidiFile (const juce::File& file, const std::vector<MidiFileNote>& notes);
 }
