@@ -8,6 +8,7 @@
 #include "editor/LaneEditorRig.h"
 #include "editor/PluginEditor.h"
 #include "editor/pages/FxSetupPage.h"
+#include "editor/pages/PatternPage.h"
 #include "engine/HitLists.h"
 #include "engine/Lanes.h"
 #include "support/FakePlayHead.h"
@@ -266,6 +267,76 @@ TEST (EffectFxPage, theSixthPanelIsHeadedOnYourTrack)
 
     EXPECT_TRUE (headed ("ON YOUR TRACK"));
     EXPECT_FALSE (headed ("LOOK"));
+}
+
+//==============================================================================
+TEST (EffectPatternPage, hasNoHitEnvelopeButKeepsItsKnobsBound)
+{
+    auto processor = testing_support::makeProcessor();
+    PatternPage page (*processor);
+    EXPECT_FALSE (page.hasHitEnvelope());
+
+    const std::pair<ui::LabeledKnob*, const char*> knobs[] { { &page.envDryWetKnob, "gateMix" },
+                                                             { &page.envAttackKnob, "gateA" },
+                                                             { &page.envDecayKnob, "gateD" },
+                                                             { &page.envSustainKnob, "gateS" },
+                                                             { &page.envReleaseKnob, "gateR" } };
+
+    for (const auto& size : { juce::Point<int> (1248, 700), { 200, 100 }, { 1248, 1100 } })
+    {
+        // Even knobs made visible behind the page's back are hidden again by the next layout.
+        for (const auto& [knob, id] : knobs)
+        {
+            knob->knob.setVisible (true);
+            knob->label.setVisible (true);
+        }
+
+        page.setSize (size.x, size.y);
+        const auto context = size.toString();
+        EXPECT_TRUE (page.envelopeArea.isEmpty()) << context;
+        EXPECT_TRUE (page.envelopeCaptionArea.isEmpty()) << context;
+
+        for (const auto& [knob, id] : knobs)
+        {
+            EXPECT_FALSE (knob->knob.isVisible() || knob->label.isVisible()) << context << " " << id;
+            EXPECT_TRUE (knob->knob.getBounds().isEmpty()) << context << " " << id;
+        }
+    }
+
+    // Bound all the same: the host and presets set them, and nothing is repainted for it.
+    page.setVisible (true);
+    auto& repaints = countRepaints (page);
+
+    for (const auto& [knob, id] : knobs)
+    {
+        EXPECT_EQ (knob->knob.getProperties()["paramId"].toString(), id);
+        auto* parameter = processor->apvts.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->getValue() < 0.5f ? 0.9f : 0.1f);
+        EXPECT_NEAR (knob->knob.getValue(), parameter->convertFrom0to1 (parameter->getValue()), 1.0e-3) << id;
+    }
+
+    EXPECT_EQ (repaints.repaints, 0);
+
+    // Neither the envelope nor its caption is drawn, even into an area that has one.
+    page.envelopeArea = page.envelopeCaptionArea = { 20, 400, 200, 140 };
+    const auto blank = paintImage (page.getWidth(), page.getHeight(), [] (juce::Graphics& g) { g.fillAll (juce::Colours::black); });
+    auto drawn = blank.createCopy();
+    {
+        juce::Graphics g (drawn);
+        page.drawEnvelope (g);
+    }
+
+    for (int y = 0; y < blank.getHeight(); y += 2)
+        for (int x = 0; x < blank.getWidth(); x += 2)
+            ASSERT_EQ (drawn.getPixelAt (x, y), blank.getPixelAt (x, y)) << x << ", " << y;
+
+    const auto withAreas = paintImage (page.getWidth(), page.getHeight(), [&page] (juce::Graphics& g) { page.paint (g); });
+    page.envelopeArea = page.envelopeCaptionArea = {};
+    const auto withoutAreas = paintImage (page.getWidth(), page.getHeight(), [&page] (juce::Graphics& g) { page.paint (g); });
+
+    for (int y = 400; y < 540; ++y)
+        for (int x = 20; x < 220; ++x)
+            ASSERT_EQ (withAreas.getPixelAt (x, y), withoutAreas.getPixelAt (x, y)) << x << ", " << y;
 }
 
 //==============================================================================
