@@ -107,6 +107,8 @@ namespace ui
 
             if (arrow == ArrowGlyph::down)
                 path.addTriangle (box.getTopLeft(), box.getTopRight(), { box.getCentreX(), box.getBottom() });
+            else if (arrow == ArrowGlyph::left)
+                path.addTriangle (box.getTopRight(), box.getBottomRight(), { box.getX(), box.getCentreY() });
             else
                 path.addTriangle (box.getTopLeft(), box.getBottomLeft(), { box.getRight(), box.getCentreY() });
 

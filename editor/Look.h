@@ -62,12 +62,13 @@ namespace ui
     /** Turns a slider into a horizontal bar control, drawn by Look::drawRotarySlider. */
     void styleAsBar (juce::Slider& slider, juce::Colour trackColour);
 
-    /** The small triangles that stand for "▾" and "▸": the embedded faces lack those glyphs.
+    /** The small triangles that stand for "▾", "▸" and "◀": the embedded faces lack those glyphs.
         Drawn as a glyph of that font height would sit in the area. */
     enum class ArrowGlyph
     {
         down,
-        right
+        right,
+        left
     };
 
     void drawArrowGlyph (juce::Graphics& g, ArrowGlyph arrow, juce::Rectangle<float> area,

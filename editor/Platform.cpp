@@ -61,6 +61,17 @@ namespace platform
         return juce::DragAndDropContainer::performExternalDragDropOfFiles (files, false, &source, std::move (onFinished));
     }
 
+    std::unique_ptr<juce::FileChooser> Actions::openChooser (const ChooserRequest& request,
+                                                             std::function<void (const juce::File&)> onChosen)
+    {
+        auto chooser = std::make_unique<juce::FileChooser> (request.title, request.start, request.patterns, true);
+        const auto flags = juce::FileBrowserComponent::openMode
+                           | (request.folder ? juce::FileBrowserComponent::canSelectDirectories : juce::FileBrowserComponent::canSelectFiles);
+
+        chooser->launchAsync (flags, [onChosen = std::move (onChosen)] (const juce::FileChooser& done) { onChosen (done.getResult()); });
+        return chooser;
+    }
+
     Actions& actions()
     {
         return *current;

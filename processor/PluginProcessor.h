@@ -155,6 +155,10 @@ public:
     void publishSampleData (int slot, std::shared_ptr<tvx::SampleData> sample, const juce::String& reference);
     void removeSlot (int slot);
 
+    /** Empties a slot and counts out the empty layers above the highest one that still holds
+        a sample; slot 0 always stays a layer. Nothing for a slot outside 0..4. */
+    void emptySlot (int slot);
+
     /** Fills a slot from a stored reference (state, preset, recent list). A sound that cannot
         be loaded leaves the slot empty but keeps its reference and reports it; returns false then. */
     bool restoreSlotReference (int slot, const juce::String& reference);

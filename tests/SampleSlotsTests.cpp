@@ -16,6 +16,8 @@
 
 namespace
 {
+    using testing_support::writeAudio;
+
     /** A different tone per channel, so that swapped or dropped channels show. */
     juce::AudioBuffer<float> makeTones (int numChannels, int numFrames, double rate)
     {
@@ -26,37 +28,6 @@ namespace
                 tones.setSample (c, i, 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 220.0 * (c + 1) * i / rate));
 
         return tones;
-    }
-
-    /** Writes audio in the format its extension names (any case). */
-    void writeAudio (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate)
-    {
-        const auto extension = file.getFileExtension().toLowerCase();
-        std::unique_ptr<juce::AudioFormat> format;
-        int bits = 24;
-
-        if (extension == ".wav")
-            format = std::make_unique<juce::WavAudioFormat>();
-        else if (extension == ".aif" || extension == ".aiff")
-            format = std::make_unique<juce::AiffAudioFormat>();
-        else if (extension == ".flac")
-            format = std::make_unique<juce::FlacAudioFormat>();
-        else if (extension == ".ogg")
-        {
-            format = std::make_unique<juce::OggVorbisAudioFormat>();
-            bits = 32;
-        }
-
-        ASSERT_NE (format, nullptr) << extension;
-        file.deleteFile();
-        auto stream = std::make_unique<juce::FileOutputStream> (file);
-        ASSERT_TRUE (stream->openedOk());
-
-        std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), rate, (unsigned int) audio.getNumChannels(),
-                                                                                  bits, {}, 0));
-        ASSERT_NE (writer, nullptr) << extension;
-        stream.release(); // the writer owns it now
-        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
     }
 
     /** A 16-bit PCM WAV written byte by byte, so that its header can claim what it likes. */
@@ -820,6 +791,55 @@ TEST_F (SampleSlots, PublishingRaisesTheLayerCountButNeverLowersIt)
 
     // Neither the processor nor an engine keeps the replaced sample alive.
     EXPECT_TRUE (watch.expired());
+}
+
+TEST_F (SampleSlots, EmptyingASlotCountsOutTheEmptyLayersAboveTheHighestSound)
+{
+    struct Case
+    {
+        std::vector<int> filled;
+        int layers, selected, emptied;
+        int layersAfter, selectedAfter;
+    };
+
+    const std::vector<Case> cases {
+        { { 0, 2 }, 3, 2, 2, 1, 0 },    // the highest sound goes: back to one layer
+        { { 0, 1, 3 }, 5, 4, 3, 2, 1 }, // empty layers above the new highest go too
+        { { 0, 1, 3 }, 4, 0, 1, 4, 0 }, // a gap below a sound stays a layer
+        { { 0 }, 1, 0, 0, 1, 0 },       // slot 0 is never counted out
+        { { 1, 2 }, 3, 2, 0, 3, 2 },    // emptying slot 0 keeps the count
+        { { 0, 1 }, 2, 1, 5, 2, 1 },    // outside the slots: nothing
+        { { 0, 1 }, 2, 1, -1, 2, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "emptied " << c.emptied << " of " << c.layers << " layers");
+
+        for (int slot = 0; slot < TavelikAudioProcessor::numSlots; ++slot)
+            processor->publishSampleData (slot, nullptr, "");
+
+        for (const auto slot : c.filled)
+            processor->publishSampleData (slot, makeSample ("s" + juce::String (slot)), "builtin:" + juce::String (slot));
+
+        processor->layerCount = c.layers;
+        processor->selectedSlot = c.selected;
+        const auto before = changes();
+
+        processor->emptySlot (c.emptied);
+
+        EXPECT_EQ (processor->layerCount, c.layersAfter);
+        EXPECT_EQ (processor->selectedSlot, c.selectedAfter);
+
+        if (c.emptied < 0 || c.emptied >= TavelikAudioProcessor::numSlots)
+        {
+            EXPECT_EQ (changes(), before);
+            continue;
+        }
+
+        EXPECT_GT (changes(), before);
+        expectSlot (c.emptied, nullptr, "");
+    }
 }
 
 TEST_F (SampleSlots, ReferencesCanBeReadWhileTheMessageThreadReplacesThem)

@@ -20,12 +20,14 @@
 #include "editor/pages/ModPage.h"
 #include "editor/pages/PointLineEditor.h"
 #include "editor/pages/RateLane.h"
+#include "editor/pages/SampleSlots.h"
 #include "editor/pages/SeqEditor.h"
 #include "editor/pages/SetupPage.h"
 #include "editor/pages/SidechainPage.h"
 #include "engine/CustomHits.h"
 #include "engine/HitLists.h"
 #include "engine/ModPresets.h"
+#include "processor/ParameterLayout.h"
 #include "processor/PluginProcessor.h"
 #include "tests/editor/HeaviestLanes.h"
 
@@ -962,6 +964,53 @@ namespace
         };
     }
 
+    /** The sample strip four times, on a processor of its own: the hint over an empty slot,
+        a looped, reversed sample with moved trim and fades, a file drag over it, and a slot
+        whose file has gone. */
+    juce::Image sampleStrips (TavelikAudioProcessor&, ui::Look& look)
+    {
+        TavelikAudioProcessor processor;
+        constexpr int w = 330, h = 190, gap = 16;
+        juce::Image image (juce::Image::ARGB, 2 * w + 3 * gap, 2 * h + 3 * gap, true);
+        juce::Graphics g (image);
+        g.fillAll (ui::currentTheme().bg);
+
+        const auto draw = [&] (int cell, const std::function<void (SampleSlots&)>& prepare) {
+            SampleSlots strip (processor);
+            strip.setLookAndFeel (&look);
+            strip.setSize (w, h);
+            prepare (strip);
+            strip.refreshSlots();
+            g.drawImageAt (strip.createComponentSnapshot (strip.getLocalBounds(), true, 1.0f), gap + (cell % 2) * (w + gap), gap + (cell / 2) * (h + gap));
+            strip.setLookAndFeel (nullptr);
+        };
+
+        draw (0, [&] (SampleSlots&) {
+            processor.publishSampleData (0, nullptr, {});
+            processor.layerCount = 1;
+        });
+
+        draw (1, [&] (SampleSlots&) {
+            processor.loadBuiltinSample (0, 0);
+            processor.loadBuiltinSample (1, 60);
+            processor.loadBuiltinSample (2, 90);
+            processor.selectedSlot = 1;
+            processor.presetLocks[SampleSlots::soundsLock] = true;
+
+            for (const auto& [field, value] : { std::pair { "Start", 0.12f }, { "Length", 0.7f }, { "Rev", 1.0f }, { "Loop", 1.0f }, { "Att", 0.12f }, { "Rel", 0.3f }, { "Pitch", -5.0f }, { "Level", 0.65f } })
+                processor.setParameterById (slotParamId (1, field), value);
+        });
+
+        draw (2, [&] (SampleSlots& strip) { strip.dragHover = true; });
+
+        draw (3, [&] (SampleSlots&) {
+            processor.publishSampleData (1, nullptr, "file:/Users/me/Samples/kick.wav");
+            processor.selectedSlot = 1;
+        });
+
+        return image;
+    }
+
     struct Picture
     {
         const char* name;
@@ -1037,6 +1086,7 @@ namespace
             { "sidechain-picker", sidechainPicker },
             { "big-editor", bigEditor (0) },
             { "big-editor-zoom4", bigEditor (2) },
+            { "sample-slots", sampleStrips, twoThemes },
         };
         return table;
     }

@@ -1,7 +1,7 @@
 // The editor window headless: its layout arithmetic, pages, header, knob strip, knob menu,
 // refresh timer, keys and file drop, on a real processor with the real lane editor, lane
-// bar, LFO, MOD and PATTERN pages. The pages that are not written yet are placeholders that
-// count the calls the window makes; the real ones are seen refreshed by what they show.
+// bar, sample strip, LFO, MOD and PATTERN pages; each page is seen refreshed by what it
+// shows.
 
 #include "editor/EditorTestSupport.h"
 
@@ -154,6 +154,18 @@ namespace
         bool patternPageRefreshed() const
         {
             return editor->patternPage.patternLockToggle.getToggleState() == processor->presetLocks[1].load();
+        }
+
+        /** Sets the strip's lock toggle against the processor's lock, as a strip that missed a
+            change would show it; a refresh of the strip puts it right. */
+        void staleSlotLock()
+        {
+            editor->slots.lockToggle.setToggleState (! processor->presetLocks[SampleSlots::soundsLock], juce::dontSendNotification);
+        }
+
+        bool slotsFollowTheLock() const
+        {
+            return editor->slots.lockToggle.getToggleState() == processor->presetLocks[SampleSlots::soundsLock];
         }
 
         std::unique_ptr<TavelikAudioProcessor> processor = testing_support::makeProcessor();
@@ -652,13 +664,13 @@ TEST_F (EditorFixture, aDismissedKnobMenuRefreshesAndChangesNothing)
     ui::PopupCapture capture;
     processor->commitUndoStep();
     const auto before = processor->stateText();
-    const auto refreshes = editor->slots.count ("refreshSlots");
+    staleSlotLock();
 
     editor->showKnobMenu (lanes::reverb, "reverb");
     ASSERT_EQ (capture.menus.size(), 1u);
     capture.menus[0].choose (0);
 
-    EXPECT_EQ (editor->slots.count ("refreshSlots"), refreshes + 1);
+    EXPECT_TRUE (slotsFollowTheLock());
     EXPECT_EQ (processor->selectedLane, lanes::reverb);
     EXPECT_EQ (testing_support::firstStateDifference (processor->stateText(), before), "");
 
@@ -673,15 +685,13 @@ TEST_F (EditorFixture, eachCounterRefreshesItsViewsOnTheNextTick)
 {
     tick();
 
-    const auto counted = [this] (auto& counter, const placeholders::CallLog& log, const char* entryPoint) {
-        const auto before = log.count (entryPoint);
-        counter.fetch_add (1);
-        tick();
-        tick();
-        return log.count (entryPoint) - before;
-    };
-
-    EXPECT_EQ (counted (processor->samplesChangeCount, editor->slots, "refreshSlots"), 1);
+    // The sample strip reads the processor again on the tick after its counter moves, not before.
+    staleSlotLock();
+    tick (2);
+    EXPECT_FALSE (slotsFollowTheLock());
+    processor->samplesChangeCount.fetch_add (1);
+    tick();
+    EXPECT_TRUE (slotsFollowTheLock());
 
     makeLfoPageStale (*editor);
     processor->stateChangeCount.fetch_add (1);
@@ -1059,9 +1069,9 @@ TEST_F (EditorFixture, undoAndRedoKeys)
     EXPECT_FLOAT_EQ (raw ("hp"), 0.3f);
 
     // Nothing to redo: still handled, nothing refreshed.
-    const auto refreshes = editor->slots.count ("refreshSlots");
+    staleSlotLock();
     EXPECT_TRUE (press ('y', ctrl));
-    EXPECT_EQ (editor->slots.count ("refreshSlots"), refreshes);
+    EXPECT_FALSE (slotsFollowTheLock());
 }
 
 TEST_F (EditorFixture, laneAndPresetKeys)

@@ -7,6 +7,36 @@
 
 namespace testing_support
 {
+    void writeAudio (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate)
+    {
+        const auto extension = file.getFileExtension().toLowerCase();
+        std::unique_ptr<juce::AudioFormat> format;
+        int bits = 24;
+
+        if (extension == ".wav")
+            format = std::make_unique<juce::WavAudioFormat>();
+        else if (extension == ".aif" || extension == ".aiff")
+            format = std::make_unique<juce::AiffAudioFormat>();
+        else if (extension == ".flac")
+            format = std::make_unique<juce::FlacAudioFormat>();
+        else if (extension == ".ogg")
+        {
+            format = std::make_unique<juce::OggVorbisAudioFormat>();
+            bits = 32;
+        }
+
+        ASSERT_NE (format, nullptr) << extension;
+        file.deleteFile();
+        auto stream = std::make_unique<juce::FileOutputStream> (file);
+        ASSERT_TRUE (stream->openedOk());
+
+        std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), rate, (unsigned int) audio.getNumChannels(),
+                                                                                  bits, {}, 0));
+        ASSERT_NE (writer, nullptr) << extension;
+        stream.release(); // the writer owns it now
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
+    }
+
     juce::File temporaryHome()
     {
         return juce::File (juce::String (std::getenv ("HOME")));

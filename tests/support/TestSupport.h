@@ -12,6 +12,9 @@ namespace testing_support
     /** The temporary folder that HOME (and the XDG folders) point at for the whole run. */
     juce::File temporaryHome();
 
+    /** Writes audio in the format its extension names (any case): WAV, AIFF, FLAC or Ogg. */
+    void writeAudio (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate);
+
     /** A fresh processor of this build's edition, as a host creates one. */
     std::unique_ptr<TavelikAudioProcessor> makeProcessor();
 

@@ -1,14 +1,14 @@
 // The five sample slots: loading sample files and built-in sounds, stepping through them,
-// removing a layer, and the hand-over of a slot's sample to both engines.
+// emptying and removing a layer, and the hand-over of a slot's sample to both engines.
 #include "content/BuiltinSounds.h"
 #include "processor/PluginProcessor.h"
+#include "processor/StateXml.h"
 #include "processor/UserFolders.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 #if ! JUCE_WINDOWS
     #include <sys/stat.h>
@@ -119,29 +119,6 @@ namespace
         }
 
         return true;
-    }
-
-    /** The leading decimal number of the text, read like atoi but saturating instead of
-        overflowing on a long run of digits. */
-    juce::int64 leadingNumber (const juce::String& text)
-    {
-        auto p = text.getCharPointer();
-
-        while (p.isWhitespace())
-            ++p;
-
-        const bool negative = *p == '-';
-
-        if (*p == '-' || *p == '+')
-            ++p;
-
-        constexpr juce::int64 limit = std::numeric_limits<int>::max();
-        juce::int64 value = 0;
-
-        for (; p.isDigit(); ++p)
-            value = std::min (limit, value * 10 + (*p - '0'));
-
-        return negative ? -value : value;
     }
 
     juce::int64 wrapIndex (juce::int64 index, juce::int64 count) noexcept
@@ -335,7 +312,7 @@ bool TavelikAudioProcessor::restoreSlotReference (int slot, const juce::String& 
     }
     else if (reference.startsWith (ReferencePrefix::builtin))
     {
-        const auto kind = leadingNumber (reference.fromFirstOccurrenceOf (":", false, false));
+        const auto kind = leadingInt (reference.fromFirstOccurrenceOf (":", false, false));
 
         if (kind >= 0 && kind < numBuiltinSounds)
         {
@@ -363,7 +340,7 @@ void TavelikAudioProcessor::stepSlotSample (int slot, int delta)
     {
         // Built-in or empty: an empty slot (or an unknown reference) lands on sound 0 either way.
         const auto current = reference.startsWith (ReferencePrefix::builtin)
-                                 ? leadingNumber (reference.fromFirstOccurrenceOf (":", false, false))
+                                 ? leadingInt (reference.fromFirstOccurrenceOf (":", false, false))
                                  : -(juce::int64) delta;
 
         loadBuiltinSample (slot, (int) wrapIndex (current + delta, numBuiltinSounds));
@@ -451,5 +428,23 @@ void TavelikAudioProcessor::removeSlot (int slot)
 
     layerCount = std::max (layerCount - 1, 1);
     selectedSlot = juce::jlimit (0, layerCount - 1, selectedSlot);
+    samplesChangeCount.fetch_add (1);
+}
+
+void TavelikAudioProcessor::emptySlot (int slot)
+{
+    if (slot < 0 || slot >= numSlots)
+        return;
+
+    publishSampleData (slot, nullptr, {});
+
+    int highest = 0;
+
+    for (int i = 1; i < numSlots; ++i)
+        if (slotSamples[(size_t) i] != nullptr)
+            highest = i;
+
+    layerCount = highest + 1;
+    selectedSlot = std::min (selectedSlot, highest);
     samplesChangeCount.fetch_add (1);
 }
