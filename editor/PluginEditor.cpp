@@ -1,5 +1,6 @@
 #include "editor/PluginEditor.h"
 
+#include "edition/Edition.h"
 #include "editor/Dialogs.h"
 #include "editor/KnobMenu.h"
 #include "editor/KnobStrip.h"
@@ -101,6 +102,10 @@ TavelikAudioProcessorEditor::TavelikAudioProcessorEditor (TavelikAudioProcessor&
         tab.onClick = [this, page] { setPage (page); };
         addAndMakeVisible (tab);
     }
+
+    // The effect's PATTERN page is built and bound but never shown, so its tab never is.
+    if constexpr (edition::isEffect)
+        tabs[window::patternPage].setVisible (false);
 
     for (auto* child : std::initializer_list<juce::Component*> { &slots, &laneBar, &laneEditor, &dragOut, &animation })
         addAndMakeVisible (child);
@@ -404,9 +409,11 @@ void TavelikAudioProcessorEditor::setPage (int page)
 
 void TavelikAudioProcessorEditor::applyPageView (const window::PageView& view)
 {
-    for (auto* child : std::initializer_list<juce::Component*> { &slots, &dragOut, &animation, &previewToggle, &patternLockToggle,
-                                                                 &lengthLockToggle, &tailToggle, &midiOnlyToggle })
+    for (auto* child : std::initializer_list<juce::Component*> { &animation, &previewToggle, &patternLockToggle, &lengthLockToggle, &tailToggle })
         child->setVisible (view.buildRow);
+
+    for (auto* child : std::initializer_list<juce::Component*> { &slots, &dragOut, &midiOnlyToggle })
+        child->setVisible (view.buildRow && view.oneShots);
 
     for (auto* combo : { &patternBox, &lengthBox, &shapeBox, &tapeStopBox, &dropGapBox, &endFillBox, &offsetBox })
     {
@@ -767,7 +774,9 @@ double TavelikAudioProcessorEditor::gapBeatsOf (int dropGap) noexcept
 
 void TavelikAudioProcessorEditor::timerCallback()
 {
-    followMidiOnly();
+    // The effect has no MIDI Only mode to follow: its switch changes no view.
+    if constexpr (! edition::isEffect)
+        followMidiOnly();
 
     const auto now = juce::Time::getMillisecondCounterHiRes();
     const auto dt = window::tickSeconds (now, lastTickMs);
@@ -1098,6 +1107,10 @@ bool TavelikAudioProcessorEditor::handlePlainKey (const juce::KeyPress& key)
 //==============================================================================
 bool TavelikAudioProcessorEditor::isInterestedInFileDrag (const juce::StringArray& files)
 {
+    // An effect on a track imports no MIDI hits and loads no sounds by drop.
+    if constexpr (edition::isEffect)
+        return false;
+
     return std::any_of (files.begin(), files.end(), [] (const juce::String& path) {
         return path.endsWithIgnoreCase (".mid") || path.endsWithIgnoreCase (".midi");
     });

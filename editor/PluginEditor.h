@@ -45,7 +45,8 @@ public:
     void filesDropped (const juce::StringArray& files, int x, int y) override;
     void timerCallback() override;
 
-    /** Shows page 0..6; with MIDI Only the PATTERN page shows BUILD. Lays nothing out. */
+    /** Shows page 0..6; with MIDI Only, and always in the effect, the PATTERN page shows BUILD.
+        Lays nothing out. */
     void setPage (int page);
 
     /** Makes lane 0..14 the selected one and refreshes the views that show it. */

@@ -1,5 +1,7 @@
 #include "editor/WindowLayout.h"
 
+#include "edition/Edition.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,6 +12,9 @@ namespace window
         constexpr int margin = 16;
         constexpr int maxHeaderHeight = 42;
         constexpr int headerKnobSize = 38;
+
+        // An effect on a track plays no one-shots, so its build row has no slots.
+        constexpr int slotsWidth = edition::isEffect ? 0 : 330;
 
         // Tab widths by page; the header places them from its right end, SETUP first.
         constexpr std::array<int, numPages> tabWidths { 56, 70, 40, 44, 36, 84, 56 };
@@ -99,7 +104,7 @@ namespace window
             layout.lfoPage = { margin, yc, w, th };
 
             Span row { margin, margin + w };
-            layout.slots = { margin, yc, row.takeLeft (330), th };
+            layout.slots = { margin, yc, row.takeLeft (slotsWidth), th };
             row.takeLeft (12);
 
             const auto columnWidth = row.takeRight (200);
@@ -265,6 +270,22 @@ namespace window
     {
         PageView view;
         view.page = juce::jlimit (0, numPages - 1, requestedPage);
+
+        if constexpr (edition::isEffect)
+        {
+            // The effect builds its PATTERN page but never shows it, nor what plays one-shots
+            // or sends MIDI; MIDI Only means nothing to it.
+            if (view.page == patternPage)
+                view.page = buildPage;
+
+            view.patternTab = false;
+            view.buildRow = view.page == buildPage;
+            view.patternBox = false;
+            view.laneViews = view.page == buildPage || view.page == lfoPage;
+            view.dragMidi = false;
+            view.oneShots = false;
+            return view;
+        }
 
         if (midiOnly && view.page == patternPage)
             view.page = buildPage;

@@ -63,13 +63,15 @@ namespace window
     };
 
     /** The rectangles at a window size. Every piece takes what it asks for or what is left,
-        so nothing is ever negative; a hidden PATTERN or SIDECHAIN tab takes no room.
+        so nothing is ever negative; a hidden PATTERN or SIDECHAIN tab takes no room. In the
+        effect edition the sample slots get no width and the boxes start at the left.
         knobHasToggle has one entry per knob of the strip, in strip order. */
     Layout layoutWindow (int width, int height, bool patternTabShown, bool sidechainTabShown,
                          const std::vector<bool>& knobHasToggle);
 
     //==============================================================================
-    /** What a page shows. The PATTERN page is never shown with MIDI Only: it becomes BUILD. */
+    /** What a page shows. The PATTERN page is never shown with MIDI Only, nor ever in the
+        effect edition: it becomes BUILD. */
     struct PageView
     {
         int page = buildPage;
@@ -78,6 +80,7 @@ namespace window
         bool patternBox = true; // the Pattern box, its caption and its Lock
         bool dragMidi = true;   // the hits drag-out beside the lane editor
         bool laneViews = true;  // lane bar, lane editor, knob strip, BOMBER strip
+        bool oneShots = true;   // the sample slots, the build's drag-out and MIDI Only, on the build row
 
         bool shows (int pageObject) const noexcept { return page == pageObject; }
     };

@@ -1,7 +1,9 @@
-// quenzel_snapshot <folder>: renders the editor's pictures in every theme into PNG files
-// (<picture>-<theme>.png), for a person to look at after a change to the editor. Each picture
-// is one function in the table at the end; a new page adds its own.
+// quenzel_snapshot <folder>, and quenzel_fx_snapshot for Quenzel FX: renders the editor's
+// pictures in every theme into PNG files (<picture>-<theme>.png), for a person to look at
+// after a change to the editor. Each picture is one function in the table at the end; a new
+// page adds its own.
 
+#include "edition/Edition.h"
 #include "editor/Binding.h"
 #include "editor/DjAnimation.h"
 #include "editor/DragOutButton.h"
@@ -1089,6 +1091,29 @@ namespace
         return table;
     }
 
+    /** The effect's BUILD page with the track gate on: the rate-lane pattern, whose hits the
+        lane editor's hits row shows. */
+    std::function<juce::Image (TavelikAudioProcessor&, ui::Look&)> gatedWindow (int width, int height)
+    {
+        return [=] (TavelikAudioProcessor& processor, ui::Look&) {
+            const auto saved = processor.apvts.getRawParameterValue ("pattern")->load();
+            processor.setParameterById ("pattern", (float) hitTables::lfoPattern);
+            auto image = editorWindow (processor, window::buildPage, width, height, false);
+            processor.setParameterById ("pattern", saved);
+            return image;
+        };
+    }
+
+    /** Pictures of one edition only; the effect's window-build has its track gate off. */
+    std::vector<Picture> editionPictures()
+    {
+        if constexpr (edition::isEffect)
+            return { { "window-build-gate", gatedWindow (TavelikAudioProcessorEditor::defaultWidth, TavelikAudioProcessorEditor::defaultHeight), { 0, 5 } },
+                     { "window-build-gate-large", gatedWindow (TavelikAudioProcessorEditor::maximumWidth, TavelikAudioProcessorEditor::maximumHeight), { 0 } } };
+
+        return {};
+    }
+
     bool writePng (const juce::Image& image, const juce::File& file)
     {
         file.deleteFile();
@@ -1128,7 +1153,12 @@ int main (int argc, char** argv)
             ui::setTheme (theme);
             look.applyThemeColours();
 
-            for (const auto& picture : pictures())
+            auto all = pictures();
+
+            for (auto& extra : editionPictures())
+                all.push_back (std::move (extra));
+
+            for (const auto& picture : all)
             {
                 if (! picture.themes.empty() && std::find (picture.themes.begin(), picture.themes.end(), theme) == picture.themes.end())
                     continue;

@@ -1,10 +1,12 @@
 #include "editor/pages/CurveEditor.h"
 
+#include "edition/Edition.h"
 #include "editor/Dialogs.h"
 #include "editor/Look.h"
 #include "editor/pages/LaneMenus.h"
 #include "editor/pages/PatternsPopup.h"
 #include "engine/ChopPatterns.h"
+#include "engine/HitLists.h"
 #include "processor/ChoiceLists.h"
 
 #include <cmath>
@@ -212,7 +214,31 @@ void CurveEditor::repaintPlayLine()
 
 bool CurveEditor::isMidiOnly() const
 {
+    if constexpr (edition::isEffect)
+        return false;
+
     return rawIsOn (processor.rawParams.midiOnly);
+}
+
+CurveEditor::HitsRowView CurveEditor::hitsRowView() const
+{
+    HitsRowView row;
+
+    if constexpr (edition::isEffect)
+    {
+        const auto gateOn = ratePattern == hitTables::lfoPattern;
+        row.caption = gateOn ? "TRACK GATE" : "NO GATE";
+        row.marks = gateOn && ! hits.empty();
+        row.patternEdited = processor.hasCustomHits();
+        return row;
+    }
+
+    const auto midiOnly = isMidiOnly();
+    row.caption = midiOnly ? juce::String ("MIDI NOTES") : "HITS " + gridBox.getText();
+    row.marks = ! midiOnly;
+    row.midiOnlyHint = midiOnly;
+    row.patternEdited = ! midiOnly && processor.hasCustomHits();
+    return row;
 }
 
 void CurveEditor::notifyChanged()
@@ -738,8 +764,13 @@ void CurveEditor::mouseDown (const juce::MouseEvent& e)
     lastMouse = downPos = e.position;
 
     // The first area that takes the press decides the gesture.
-    if (pressShapesPanel (e.position) || pressChopLabel (e) || pressChopCell (e) || pressHitsRow (e))
+    if (pressShapesPanel (e.position) || pressChopLabel (e) || pressChopCell (e))
         return;
+
+    // The effect's hits row only shows the track gate: a press there matches nothing.
+    if constexpr (! edition::isEffect)
+        if (pressHitsRow (e))
+            return;
 
     pressCurveArea (e);
 }

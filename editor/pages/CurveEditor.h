@@ -66,7 +66,21 @@ public:
     /** Repaints the strips around the old and the new play line only. */
     void repaintPlayLine();
 
+    /** "midiOnly" is on; never in the effect edition, which has no such mode. */
     bool isMidiOnly() const;
+
+    /** What the hits row shows. The instrument's row edits the hits and, with MIDI Only,
+        gives way to a hint; the effect's is a read-only view of the track gate, whose hits
+        count only with the rate-lane pattern. */
+    struct HitsRowView
+    {
+        juce::String caption;
+        bool marks = false;         // the cached hits are drawn
+        bool midiOnlyHint = false;  // the hint in place of the hits
+        bool patternEdited = false; // "PATTERN EDITED" in the curve area
+    };
+
+    HitsRowView hitsRowView() const;
 
     /** Repaints and tells the owner. */
     void notifyChanged();

@@ -992,19 +992,19 @@ void CurveEditor::paintHitsRow (juce::Graphics& g, const PaintState& s) const
 {
     const auto& v = s.v;
     const auto row = v.hitsRowBounds();
-    const bool midiOnly = isMidiOnly();
+    const auto shown = hitsRowView();
 
     g.setColour (s.theme.bg.withAlpha (0.6f));
     g.fillRoundedRectangle (row, 3.0f);
 
-    if (midiOnly)
+    if (shown.midiOnlyHint)
     {
         g.setColour (s.theme.dimText);
         g.setFont (ui::bodyFont (9.5f, juce::Font::bold));
         g.drawText ("MIDI ONLY  -  your MIDI notes play the one-shots (C3 = their own pitch), the pattern is off", row.reduced (8.0f, 0.0f),
                     juce::Justification::centredLeft);
     }
-    else
+    else if (shown.marks)
     {
         const auto barWidth = std::max (1.5f, std::min (s.pxPerBeat * 0.2f, 3.0f));
 
@@ -1036,10 +1036,9 @@ void CurveEditor::paintHitsRow (juce::Graphics& g, const PaintState& s) const
     g.fillRoundedRectangle (juce::Rectangle<float> (row.getX() - 74.0f, row.getY(), 70.0f, row.getHeight()), 3.0f);
     g.setColour (s.theme.accent);
     g.setFont (ui::bodyFont (9.0f, juce::Font::bold));
-    drawFitted (g, midiOnly ? juce::String ("MIDI NOTES") : "HITS " + gridBox.getText(), { row.getX() - 70.0f, row.getY(), 62.0f, row.getHeight() },
-                juce::Justification::centredLeft, 0.7f);
+    drawFitted (g, shown.caption, { row.getX() - 70.0f, row.getY(), 62.0f, row.getHeight() }, juce::Justification::centredLeft, 0.7f);
 
-    if (! midiOnly && processor.hasCustomHits())
+    if (shown.patternEdited)
     {
         g.setFont (ui::bodyFont (10.0f, juce::Font::bold));
         g.drawText ("PATTERN EDITED", juce::Rectangle<float> (s.curve.getRight() - 120.0f, s.curve.getBottom() - 16.0f, 116.0f, 14.0f),

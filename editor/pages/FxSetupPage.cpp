@@ -1,5 +1,6 @@
 #include "editor/pages/FxSetupPage.h"
 
+#include "edition/Edition.h"
 #include "processor/ChoiceLists.h"
 #include "processor/PluginProcessor.h"
 
@@ -286,7 +287,9 @@ FxSetupPage::FxSetupPage (TavelikAudioProcessor& p)
     addToggle (buildOnToggle, "buildOn");
     buildOnToggle.setTooltip ("Automate this in your DAW: the build starts on the beat it is switched on and runs once");
 
-    hideTrackControls();
+    // Only an effect on a track uses them; it shows them with the page.
+    if constexpr (! edition::isEffect)
+        hideTrackControls();
 }
 
 FxSetupPage::~FxSetupPage() = default;
@@ -416,9 +419,25 @@ void FxSetupPage::layoutDynamics (juce::Rectangle<int> content)
 
 void FxSetupPage::layoutLook (juce::Rectangle<int> panel, juce::Rectangle<int> content)
 {
-    const juce::Rectangle<int> column { panel.getX() + 14, content.getY(), std::max (0, content.getWidth() / 2 - 4),
-                                        std::min (content.getHeight(), captionHeight + boxHeight) };
+    const auto x = panel.getX() + 14, cw = content.getWidth(), half = cw / 2;
+    const auto top = std::min (content.getHeight(), captionHeight + boxHeight);
+    const juce::Rectangle<int> column { x, content.getY(), std::max (0, half - 4), top };
     placeCaptionedBox (boxes[colour], column, column.getWidth());
+
+    if constexpr (edition::isEffect)
+    {
+        // "Build runs" beside "Colour"; under them the two knobs in two thirds of the width
+        // and "Build On", always a toggle's height, centred on the knobs in the last third.
+        placeCaptionedBox (boxes[buildRuns], { x + half, content.getY(), std::max (0, cw - half - 4), top }, std::max (0, cw - half - 4));
+
+        const auto rest = content.getHeight() - top;
+        const auto gap = std::min (rest, 6);
+        const auto rowHeight = rest - gap;
+        const auto rowTop = content.getY() + top + gap;
+        const auto knobWidth = 2 * cw / 3;
+        layoutKnobRow ({ content.getX(), rowTop, knobWidth, rowHeight }, { &knobs[input], &knobs[startBar] });
+        buildOnToggle.setBounds (content.getX() + knobWidth, rowTop + (rowHeight - boxHeight) / 2, cw - knobWidth, boxHeight);
+    }
 }
 
 //==============================================================================
@@ -464,7 +483,7 @@ void FxSetupPage::paint (juce::Graphics& g)
         drawLevelMeter (g, limitMeterArea, "LIMIT", limitMeterDb, limitRedFromDb);
     }
 
-    if (drawPanel (lookPanel, "LOOK", white, ""))
+    if (drawPanel (lookPanel, edition::isEffect ? "ON YOUR TRACK" : "LOOK", white, ""))
     {
         const auto& p = panels[lookPanel];
         g.setColour (theme.dimText);

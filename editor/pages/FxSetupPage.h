@@ -79,7 +79,8 @@ public:
     };
 
     // The controls, open to the window and the tests; "Input", "Start Bar", "Build runs" and
-    // "Build On" are bound but hidden, since only an effect on a track uses them.
+    // "Build On" are bound in both editions but shown only in the effect, the one that runs
+    // on a track.
     std::array<ui::LabeledKnob, numKnobs> knobs;
     std::array<ui::LabeledCombo, numBoxes> boxes;
     ui::LabeledKnob bendRange;

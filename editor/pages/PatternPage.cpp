@@ -290,6 +290,19 @@ void PatternPage::buildEnvelope()
     }
 
     envDryWetKnob.knob.setTooltip ("Dry / wet of the pattern envelope: 0% = the hits play as they are, up = attack / decay / sustain / release on every hit");
+    hideEnvelopeKnobs();
+}
+
+void PatternPage::hideEnvelopeKnobs()
+{
+    if (hasHitEnvelope())
+        return;
+
+    for (auto* knob : { &envDryWetKnob, &envAttackKnob, &envDecayKnob, &envSustainKnob, &envReleaseKnob })
+    {
+        knob->knob.setVisible (false);
+        knob->label.setVisible (false);
+    }
 }
 
 void PatternPage::buildRateSection()
@@ -652,6 +665,8 @@ void PatternPage::captureTick()
 //==============================================================================
 void PatternPage::resized()
 {
+    hideEnvelopeKnobs();
+
     auto rest = getLocalBounds();
     sectionRects[0] = rest.removeFromLeft (std::min (getWidth(), 250));
     rest.removeFromLeft (10);
@@ -706,7 +721,7 @@ void PatternPage::layoutPatternColumn (juce::Rectangle<int> section)
     envelopeArea = {};
     envelopeCaptionArea = {};
 
-    if (area.getHeight() > 120)
+    if (hasHitEnvelope() && area.getHeight() > 120)
     {
         area.removeFromTop (4);
         envelopeCaptionArea = area.removeFromTop (16);
@@ -823,7 +838,7 @@ void PatternPage::paint (juce::Graphics& g)
     ui::drawPanel (g, sectionRects[2], "RATE PATTERN", rateBlue(), "hits drawn like an LFO");
     ui::drawPanel (g, sectionRects[3], "RHYTHMIC SEQUENCER", sequencerYellow(), {});
 
-    if (! envelopeArea.isEmpty())
+    if (hasHitEnvelope() && ! envelopeArea.isEmpty())
     {
         g.setColour (rateBlue());
         g.setFont (ui::bodyFont (10.5f, juce::Font::bold));
@@ -835,7 +850,7 @@ void PatternPage::paint (juce::Graphics& g)
 
 void PatternPage::drawEnvelope (juce::Graphics& g)
 {
-    if (envelopeArea.isEmpty())
+    if (! hasHitEnvelope() || envelopeArea.isEmpty())
         return;
 
     g.setColour (ui::currentTheme().bg.withAlpha ((juce::uint8) 0x99));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "edition/Edition.h"
 #include "editor/Binding.h"
 #include "editor/pages/ChopBigWindow.h"
 #include "editor/pages/DragMidiButton.h"
@@ -59,11 +60,16 @@ public:
     /** The patterns popup at the target, at the hit grid's paint grid. */
     void showPatternMenu (juce::Component* target);
 
-    /** Whether this edition shapes its hits with the hit envelope. */
-    bool hasHitEnvelope() const noexcept { return true; }
+    /** Whether this edition shapes its hits with the hit envelope. The effect's envelope
+        shapes the track gate, and only the host, presets and the state set it: its knobs are
+        bound but never shown, and no envelope is drawn. */
+    bool hasHitEnvelope() const noexcept { return ! edition::isEffect; }
 
     void resized() override;
     void paint (juce::Graphics& g) override;
+
+    /** The hit envelope's curve in envelopeArea; nothing where the edition has none. */
+    void drawEnvelope (juce::Graphics& g);
 
     /** Where IMPORT starts: the user's music folder, or no folder when there is none. */
     static juce::File importStartFolder();
@@ -135,7 +141,7 @@ private:
     void layoutRateSection (juce::Rectangle<int> section);
     void layoutSequencer (juce::Rectangle<int> section);
     void layoutEnvelope (juce::Rectangle<int> area);
-    void drawEnvelope (juce::Graphics& g);
+    void hideEnvelopeKnobs();
     bool melodyMode() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PatternPage)

@@ -2,6 +2,8 @@
 // Results are read back from the processor.
 
 #include "editor/EditorTestSupport.h"
+
+#include "edition/Edition.h"
 #include "editor/LaneEditorRig.h"
 
 #include "editor/Look.h"
@@ -137,6 +139,9 @@ TEST (CurveEditor, gestures)
           } },
         { "a right click on a hit deletes it; on an empty spot of the hits row the patterns popup opens on release",
           [] (Rig& r) {
+              if (edition::isEffect) // the effect's hits row edits nothing: EffectEditorTests
+                  return;
+
               const auto hits = r.processor->currentHits();
               ASSERT_GE (hits.size(), 3u);
               r.click (r.hitsAt (hits[1].beat) + juce::Point<float> (3.0f, 0.0f), rightButton);
@@ -369,6 +374,9 @@ TEST (CurveEditor, drawStepAndLfoToolsWriteTheLaneWhileTheMouseMoves)
 
 TEST (CurveEditor, theHitsRowAddsOnTheGridAndErasesAlongARightDrag)
 {
+    if (edition::isEffect)
+        GTEST_SKIP() << "the effect's hits row edits nothing";
+
     Rig r;
     r.editor.gridBox.setSelectedItemIndex (4, juce::dontSendNotification);
     const auto hits = r.processor->currentHits();

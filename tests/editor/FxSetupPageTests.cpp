@@ -1,5 +1,6 @@
 #include "editor/EditorTestSupport.h"
 
+#include "edition/Edition.h"
 #include "editor/Look.h"
 #include "editor/pages/FxSetupPage.h"
 #include "editor/pages/SetupPage.h"
@@ -178,6 +179,9 @@ TEST (FxSetupPage, boxesHoldTheirItemsAndControlsTheirTooltips)
 
 TEST (FxSetupPage, hiddenControlsFollowTheirParametersAndTakeNoClicks)
 {
+    if (edition::isEffect)
+        GTEST_SKIP() << "the effect shows them: EffectEditorTests";
+
     FxPageFixture f;
     auto& page = *f.page;
     using P = FxSetupPage;
@@ -192,7 +196,9 @@ TEST (FxSetupPage, hiddenControlsFollowTheirParametersAndTakeNoClicks)
         EXPECT_TRUE (control->getBounds().isEmpty()); // never laid out
     }
 
-    // No point of the page reaches them.
+    // No point of the page reaches them; only a visible page finds its children.
+    page.setVisible (true);
+
     for (int y = 0; y < page.getHeight(); y += 7)
         for (int x = 0; x < page.getWidth(); x += 7)
             for (const auto* control : hidden)

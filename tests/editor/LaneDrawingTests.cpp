@@ -5,10 +5,12 @@
 #include "editor/HeaviestLanes.h"
 #include "editor/LaneEditorRig.h"
 
+#include "edition/Edition.h"
 #include "editor/Look.h"
 #include "editor/pages/LaneDrawing.h"
 #include "editor/pages/PointLineEditor.h"
 #include "engine/ChopPatterns.h"
+#include "engine/HitLists.h"
 #include "processor/ChoiceLists.h"
 
 #include <gtest/gtest.h>
@@ -193,6 +195,11 @@ TEST (LaneDrawing, anOffLaneIsDashedWithItsNeutralLineAndTheOffText)
 TEST (LaneDrawing, dropGapIsRedAndHidesWhatStartsAtOrAfterIt)
 {
     Rig r;
+
+    // The effect draws its hits only while they gate the track.
+    if (edition::isEffect)
+        r.processor->setParameterById ("pattern", (float) hitTables::lfoPattern);
+
     r.selectLane (lanes::hp);
     r.setLine (lanes::hp, flatLine (0.0f));
     r.processor->paintChopSteps (0, 127, 0, -1);
@@ -303,6 +310,9 @@ TEST (LaneDrawing, longLinesLoseTheirHandlesAndShrinkTheirPoints)
 
 TEST (LaneDrawing, midiOnlyHidesTheHitsAndThePatternEditedMark)
 {
+    if (edition::isEffect)
+        GTEST_SKIP() << "the effect has no MIDI Only: EffectEditorTests";
+
     Rig r;
     const auto v = r.view();
     const auto hitsRow = v.hitsRowBounds().toNearestInt();

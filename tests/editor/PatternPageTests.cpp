@@ -4,6 +4,7 @@
 
 #include "editor/EditorTestSupport.h"
 
+#include "edition/Edition.h"
 #include "editor/Dialogs.h"
 #include "editor/PluginEditor.h"
 #include "editor/pages/PatternPage.h"
@@ -81,7 +82,7 @@ TEST_F (PageFixture, laysOutItsSectionsAndNeverGivesANegativeSize)
     const std::vector<std::pair<const char*, std::pair<Rect, Rect>>> placed {
         { "MY PATTERNS", { page->myPatternsButton.getBounds(), { 14, 216, 222, 26 } } },
         { "USE RATE PATTERN", { page->useRatePatternButton.getBounds(), { 14, 344, 222, 26 } } },
-        { "envelope", { page->envelopeArea, { 96, 400, 140, 137 } } },
+        { "envelope", { page->envelopeArea, edition::isEffect ? Rect() : Rect { 96, 400, 140, 137 } } },
         { "hit grid", { page->hitGrid.getBounds(), { 270, 28, 968, 358 } } },
         { "BARS 1-8", { page->barPageButtons[0].getBounds(), { 333, 5, 92, 20 } } },
         { "rate lane", { page->rateLane.getBounds(), { 428, 430, 236, 264 } } },
@@ -103,6 +104,9 @@ TEST_F (PageFixture, laysOutItsSectionsAndNeverGivesANegativeSize)
 
 TEST_F (PageFixture, theEnvelopeNeedsMoreThan120PxBelowTheButtons)
 {
+    if (edition::isEffect)
+        GTEST_SKIP() << "the effect has no hit envelope: EffectEditorTests";
+
     // USE RATE PATTERN ends 376 px down and the column 8 px above the bottom: a 504 px page
     // leaves exactly 120.
     const auto laidOut = page->envAttackKnob.knob.getBounds();
@@ -680,7 +684,8 @@ TEST (PatternPageInEditor, aChangeOfTheHitsRepaintsTheGridOnTheNextTick)
     editor.timerCallback();
     EXPECT_EQ (grid.repaints, 0) << "nothing changed";
 
+    // The effect never shows the page, so its grid waits for nothing.
     processor->customChangeCount.fetch_add (1);
     editor.timerCallback();
-    EXPECT_GT (grid.repaints, 0);
+    EXPECT_EQ (grid.repaints > 0, ! edition::isEffect);
 }

@@ -5,6 +5,7 @@
 
 #include "editor/EditorTestSupport.h"
 
+#include "edition/Edition.h"
 #include "editor/Dialogs.h"
 #include "editor/KnobMenu.h"
 #include "editor/KnobStrip.h"
@@ -204,6 +205,9 @@ namespace
 //==============================================================================
 TEST (EditorLayout, theDefaultSizeGivesTheWorkedExample)
 {
+    if (edition::isEffect)
+        GTEST_SKIP() << "the effect's build row has no slots: EffectEditorTests";
+
     const auto layout = window::layoutWindow (1280, 800, true, true, stripToggles());
 
     const std::vector<std::pair<const char*, std::pair<Rect, Rect>>> cases {
@@ -304,7 +308,7 @@ TEST_F (EditorFixture, theWindowLaysItsChildrenOutAsTheArithmeticSays)
     EXPECT_EQ (editor->getWidth(), 1280);
     EXPECT_EQ (editor->getHeight(), 800);
 
-    const auto layout = window::layoutWindow (1280, 800, true, true, stripToggles());
+    const auto layout = window::layoutWindow (1280, 800, ! edition::isEffect, true, stripToggles());
     EXPECT_EQ (editor->tabs[0].getBounds(), layout.tabs[0]);
     EXPECT_EQ (editor->presetBar.getBounds(), layout.presetBar);
     EXPECT_EQ (editor->meterArea, layout.meterArea);
@@ -324,6 +328,9 @@ TEST_F (EditorFixture, theWindowLaysItsChildrenOutAsTheArithmeticSays)
 
 TEST_F (EditorFixture, setPageShowsWhatEachPageOwnsWithAndWithoutMidiOnly)
 {
+    if (edition::isEffect)
+        GTEST_SKIP() << "the effect has no PATTERN page and no MIDI Only: EffectEditorTests";
+
     for (const auto midiOnly : { false, true })
     {
         set ("midiOnly", midiOnly ? 1.0f : 0.0f);
@@ -368,6 +375,9 @@ TEST_F (EditorFixture, setPageShowsWhatEachPageOwnsWithAndWithoutMidiOnly)
 
 TEST_F (EditorFixture, eachShownPageIsRefreshedAndMidiOnlyLaysTheHeaderOutAnew)
 {
+    if (edition::isEffect)
+        GTEST_SKIP() << "the effect has no PATTERN page and no MIDI Only: EffectEditorTests";
+
     for (int shown = 0; shown < 2; ++shown)
     {
         unsettlePatternPage();
@@ -484,7 +494,8 @@ TEST_F (EditorFixture, theBomberPanelIsPaintedOnTheBuildAndLfoPagesOnly)
     {
         editor->setPage (page);
         const auto image = paintImage (editor->getWidth(), editor->getHeight(), [this] (juce::Graphics& g) { editor->paint (g); });
-        const auto expected = page == window::buildPage || page == window::lfoPage ? theme.panel : theme.bg;
+        const auto shown = editor->currentPage;
+        const auto expected = shown == window::buildPage || shown == window::lfoPage ? theme.panel : theme.bg;
         EXPECT_EQ (image.getPixelAt (inPanel.x, inPanel.y), expected) << "page " << page;
     }
 }
@@ -726,13 +737,14 @@ TEST_F (EditorFixture, eachCounterRefreshesItsViewsOnTheNextTick)
     editor->setPage (window::patternPage);
     unsettlePatternPage();
     set ("length", 2.0f);
+    // The effect never shows it, so never refreshes it.
     tick();
-    EXPECT_TRUE (patternPageRefreshed()) << "length";
+    EXPECT_EQ (patternPageRefreshed(), ! edition::isEffect) << "length";
 
     unsettlePatternPage();
     processor->stateChangeCount.fetch_add (1);
     tick();
-    EXPECT_TRUE (patternPageRefreshed()) << "state";
+    EXPECT_EQ (patternPageRefreshed(), ! edition::isEffect) << "state";
 
     unsettlePatternPage();
     tick (2);
@@ -1256,6 +1268,9 @@ TEST_F (EditorFixture, aDrawDragBecomesOneUndoStepAfterTheRelease)
 
 TEST_F (EditorFixture, theHitsRowOpensThePatternsPopupAndItsClosingReachesTheWindow)
 {
+    if (edition::isEffect)
+        GTEST_SKIP() << "the effect's hits row opens nothing";
+
     ui::PopupCapture capture;
     auto& laneEditor = editor->laneEditor;
     const auto v = laneEditor.view();
@@ -1304,6 +1319,9 @@ TEST_F (EditorFixture, aClickOnTheLaneBarSelectsTheLaneInEveryView)
 //==============================================================================
 TEST_F (EditorFixture, midiFilesDroppedOnTheWindowBecomeTheHits)
 {
+    if (edition::isEffect)
+        GTEST_SKIP() << "the effect takes no file drops: EffectEditorTests";
+
     EXPECT_TRUE (editor->isInterestedInFileDrag ({ "/tmp/LOOP.MID" }));
     EXPECT_TRUE (editor->isInterestedInFileDrag ({ "/tmp/a.wav", "/tmp/b.midi" }));
     EXPECT_FALSE (editor->isInterestedInFileDrag ({ "/tmp/a.wav" }));
