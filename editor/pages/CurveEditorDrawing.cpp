@@ -14,7 +14,9 @@
 #include "engine/Modulation.h"
 #include "processor/ChoiceLists.h"
 
+#include <atomic>
 #include <cmath>
+#include <cstring>
 
 using namespace laneEditing;
 
@@ -242,7 +244,7 @@ namespace laneDrawing
 namespace laneDrawing
 {
     void StripedPicture::draw (juce::Graphics& g, juce::Rectangle<int> area, const std::function<juce::uint64 (float, float)>& stripKey,
-                               const std::function<void (juce::Graphics&, float, float)>& paintStrip)
+                               const std::function<void (juce::Graphics&, float, float)>& paintStrip, bool onAnyThread)
     {
         if (area.isEmpty())
             return;
@@ -262,6 +264,8 @@ namespace laneDrawing
         // Strips are cut in the image's own pixels, so none shares a pixel with the next.
         const auto toOwner = juce::AffineTransform::translation ((float) -area.getX(), (float) -area.getY()).scaled (scale);
 
+        std::vector<Strip> changed;
+
         for (size_t i = 0; i < stripKeys.size(); ++i)
         {
             const int x = (int) i * builtStripWidth;
@@ -270,20 +274,84 @@ namespace laneDrawing
             const auto right = (float) area.getX() + (float) strip.getRight() / scale;
             const auto key = stripKey (left, right);
 
-            if (key == stripKeys[i])
-                continue;
-
-            image.clear (strip);
-            juce::Graphics stripGraphics (image);
-            stripGraphics.reduceClipRegion (strip);
-            stripGraphics.addTransform (toOwner);
-            paintStrip (stripGraphics, left, right);
-            stripKeys[i] = key;
+            if (key != stripKeys[i])
+                changed.push_back ({ i, strip, left, right, key });
         }
+
+        if (onAnyThread && changed.size() >= sharedFrom && juce::SystemStats::getNumCpus() > 1)
+        {
+            drawShared (changed, toOwner, paintStrip);
+        }
+        else
+        {
+            for (const auto& strip : changed)
+            {
+                image.clear (strip.bounds);
+                juce::Graphics stripGraphics (image);
+                stripGraphics.reduceClipRegion (strip.bounds);
+                stripGraphics.addTransform (toOwner);
+                paintStrip (stripGraphics, strip.left, strip.right);
+            }
+        }
+
+        for (const auto& strip : changed)
+            stripKeys[strip.index] = strip.key;
 
         // Images take the opacity of the colour last set; the picture holds its own alphas.
         g.setOpacity (1.0f);
         g.drawImage (image, area.toFloat());
+    }
+
+    void StripedPicture::drawShared (const std::vector<Strip>& strips, const juce::AffineTransform& toOwner,
+                                     const std::function<void (juce::Graphics&, float, float)>& paintStrip)
+    {
+        // A whole redraw of the densest lanes costs the rasteriser well over a frame on one
+        // core. Each strip is drawn into an image of its own, so that no two threads share an
+        // image, and copied into the picture here once all are done.
+        const int numWorkers = std::min (3, juce::SystemStats::getNumCpus() - 1);
+
+        if (workers == nullptr)
+            workers = std::make_unique<juce::ThreadPool> (numWorkers);
+
+        std::vector<juce::Image> pieces (strips.size());
+        std::atomic<size_t> next { 0 };
+        std::atomic<int> running { numWorkers };
+        juce::WaitableEvent allDone;
+
+        const auto drawStrips = [&] {
+            for (size_t i = next++; i < strips.size(); i = next++)
+            {
+                const auto& strip = strips[i];
+                pieces[i] = juce::Image (juce::Image::ARGB, strip.bounds.getWidth(), strip.bounds.getHeight(), true, juce::SoftwareImageType());
+                juce::Graphics pieceGraphics (pieces[i]);
+                pieceGraphics.addTransform (toOwner.translated ((float) -strip.bounds.getX(), 0.0f));
+                paintStrip (pieceGraphics, strip.left, strip.right);
+            }
+        };
+
+        for (int w = 0; w < numWorkers; ++w)
+        {
+            workers->addJob ([&] {
+                drawStrips();
+
+                if (--running == 0)
+                    allDone.signal();
+            });
+        }
+
+        drawStrips();
+        allDone.wait();
+
+        const juce::Image::BitmapData target (image, juce::Image::BitmapData::writeOnly);
+
+        for (size_t i = 0; i < strips.size(); ++i)
+        {
+            const auto& bounds = strips[i].bounds;
+            const juce::Image::BitmapData source (pieces[i], juce::Image::BitmapData::readOnly);
+
+            for (int y = 0; y < bounds.getHeight(); ++y)
+                std::memcpy (target.getPixelPointer (bounds.getX(), y), source.getLinePointer (y), (size_t) bounds.getWidth() * (size_t) target.pixelStride);
+        }
     }
 }
 
@@ -321,7 +389,8 @@ void CurveEditor::paint (juce::Graphics& g)
             paintModBand (pg, s, range);
             paintLine (pg, s, range);
             paintLfoResult (pg, s, range);
-        });
+        },
+        s.active); // only an off lane's line writes text, whose fonts stay on this thread
 
     paintPoints (g, s);
     paintChopRows (g, s);

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 // The texts and rules of the lane editor's drawing that do not need pixels, and the picture
@@ -43,6 +44,10 @@ namespace laneDrawing
             reference a picture mended in strips must equal. */
         static inline int stripWidth = 64;
 
+        /** From this many strips to draw at once, the strips are shared out among worker
+            threads, each drawing into an image of its own. */
+        static constexpr size_t sharedFrom = 6;
+
         juce::Image image;
         float scale = 0.0f;
         int builtStripWidth = 0;
@@ -51,9 +56,25 @@ namespace laneDrawing
         /** Draws the picture at area. For each strip, stripKey (left, right) tells what the
             strip between those x shows; a strip whose key changed is cleared and drawn again
             through paintStrip (g, left, right), clipped to the strip, in the area's owner's
-            coordinates. */
+            coordinates. With onAnyThread, paintStrip touches nothing but its own arguments
+            and what it only reads (no fonts), so that strips may be drawn side by side on
+            workers; the message thread waits for them within this call. */
         void draw (juce::Graphics& g, juce::Rectangle<int> area, const std::function<juce::uint64 (float, float)>& stripKey,
-                   const std::function<void (juce::Graphics&, float, float)>& paintStrip);
+                   const std::function<void (juce::Graphics&, float, float)>& paintStrip, bool onAnyThread = false);
+
+    private:
+        struct Strip
+        {
+            size_t index;
+            juce::Rectangle<int> bounds;
+            float left, right;
+            juce::uint64 key;
+        };
+
+        void drawShared (const std::vector<Strip>& strips, const juce::AffineTransform& toOwner,
+                         const std::function<void (juce::Graphics&, float, float)>& paintStrip);
+
+        std::unique_ptr<juce::ThreadPool> workers;
     };
 
     /** A picture drawn once and kept until one of its inputs changes. */
