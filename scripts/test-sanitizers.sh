@@ -15,7 +15,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${QUENZEL_BUILD_TYPE:-
 cmake --build "$build" --parallel "$("$root/scripts/jobs.sh" 3)" --target \
     quenzel_engine_tests quenzel_tests quenzel_fx_tests quenzel_realtime_tests quenzel_fx_realtime_tests \
     quenzel_fuzz_cases quenzel_fx_fuzz_cases quenzel_thread_tests quenzel_fx_thread_tests \
-    quenzel_window_tests quenzel_snapshot
+    quenzel_window_tests quenzel_snapshot quenzel_fx_snapshot
 
 export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1:strict_string_checks=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export UBSAN_OPTIONS="print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
