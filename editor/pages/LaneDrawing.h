@@ -46,7 +46,7 @@ namespace laneDrawing
 
         /** From this many strips to draw at once, the strips are shared out among worker
             threads, each drawing into an image of its own. */
-        static constexpr size_t sharedFrom = 6;
+        static constexpr size_t sharedFrom = 2;
 
         juce::Image image;
         float scale = 0.0f;
