@@ -4,6 +4,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <memory>
 
 // Every parameter-bound control is made and bound here. A bound control carries the component
@@ -12,6 +13,13 @@
 namespace ui
 {
     using Tree = juce::AudioProcessorValueTreeState;
+
+    /** A parameter's raw value read through the processor's cached pointer; 0 where the
+        pointer is missing. */
+    inline float rawValue (const std::atomic<float>* raw) noexcept
+    {
+        return raw != nullptr ? raw->load() : 0.0f;
+    }
 
     /** One knob with its caption. */
     struct LabeledKnob

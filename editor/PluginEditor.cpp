@@ -23,11 +23,6 @@ namespace
     constexpr juce::uint32 headerKnobColour = 0xffd8dde6;
     constexpr int headerBandHeight = 58;
 
-    float rawValue (const std::atomic<float>* raw) noexcept
-    {
-        return raw != nullptr ? raw->load() : 0.0f;
-    }
-
     /** The logo, decoded on first use and kept until the framework shuts down, when its
         pixels go with the other singletons, before the leak checker counts. */
     class Logo final : private juce::DeletedAtShutdown
@@ -849,9 +844,9 @@ void TavelikAudioProcessorEditor::followMidiOnly()
 void TavelikAudioProcessorEditor::followBuildLength()
 {
     const auto& raw = processor.rawParams;
-    const auto pattern = (int) rawValue (raw.pattern);
-    const auto length = (int) rawValue (raw.length);
-    const auto dropGap = (int) rawValue (raw.dropGap);
+    const auto pattern = (int) ui::rawValue (raw.pattern);
+    const auto length = (int) ui::rawValue (raw.length);
+    const auto dropGap = (int) ui::rawValue (raw.dropGap);
     const auto hits = processor.customChangeCount.load();
 
     // The hits of the rate-lane pattern follow the drawn hit-rate lane, so they are re-read on
@@ -925,7 +920,7 @@ void TavelikAudioProcessorEditor::takeUndoStep()
 void TavelikAudioProcessorEditor::advanceAnimation (double dt)
 {
     const auto playing = processor.buildRunning.load();
-    const auto transition = rawValue (processor.rawParams.transition);
+    const auto transition = ui::rawValue (processor.rawParams.transition);
     const auto target = std::max (transition, playing ? processor.buildValue.load() : 0.0f);
     animation.advance (target, processor.buildPosition.load(), playing, dt);
 }

@@ -106,10 +106,6 @@ namespace
         knob.label.setVisible (visible);
     }
 
-    float rawValue (const std::atomic<float>* raw) noexcept
-    {
-        return raw != nullptr ? raw->load() : 0.0f;
-    }
 }
 
 //==============================================================================
@@ -316,7 +312,7 @@ void PatternPage::buildRateSection()
         ui::addKnob (*this, *entry, tree, entry == &rateFromKnob ? "hitFrom" : "hitTo",
                      entry == &rateFromKnob ? "Rate From" : "Rate To", lanes::hitRate);
         entry->knob.textFromValueFunction = [this] (double v) {
-            return hitRateText ((float) v, rawValue (processor.rawParams.hitSync) > 0.5f);
+            return hitRateText ((float) v, ui::rawValue (processor.rawParams.hitSync) > 0.5f);
         };
         entry->knob.onValueChange = [this] {
             rateLane.repaint();
@@ -415,7 +411,7 @@ void PatternPage::wireWidgets()
 //==============================================================================
 bool PatternPage::melodyMode() const
 {
-    return (int) rawValue (processor.rawParams.seqMode) == 1;
+    return (int) ui::rawValue (processor.rawParams.seqMode) == 1;
 }
 
 void PatternPage::refreshPatternPage()
@@ -860,8 +856,8 @@ void PatternPage::drawEnvelope (juce::Graphics& g)
     const auto x0 = plot.getX(), y0 = plot.getY(), w = plot.getWidth(), h = plot.getHeight(), y1 = plot.getBottom();
 
     const auto& raw = processor.rawParams;
-    const auto attack = rawValue (raw.gateA), decay = rawValue (raw.gateD), release = rawValue (raw.gateR);
-    const auto sustain = rawValue (raw.gateS);
+    const auto attack = ui::rawValue (raw.gateA), decay = ui::rawValue (raw.gateD), release = ui::rawValue (raw.gateR);
+    const auto sustain = ui::rawValue (raw.gateS);
     constexpr float sustainWeight = 120.0f; // the sustain is drawn at a fixed width
     const auto total = std::max (attack + decay + sustainWeight + release, 1.0e-6f);
 
