@@ -1,6 +1,7 @@
 // The lane editor at its heaviest, and the LFO page's scope and preset tiles: each is painted
 // again while the user draws or the build plays.
 
+#include "editor/Look.h"
 #include "editor/pages/CurveEditor.h"
 #include "editor/pages/LfoWidgets.h"
 #include "processor/PluginProcessor.h"
@@ -15,7 +16,7 @@ namespace
     // Every per-column layer at once on a 32-bar build. Arguments: the SHAPES panel open, and
     // what changes before every paint: nothing (1: a lane value, as while drawing, so only the
     // strips around it are drawn anew; 2: the MOD LFO depth, which changes the whole band, so
-    // every strip is).
+    // every strip is; 3: the theme, so the whole picture is drawn anew, as on the first paint).
     void laneEditorPaintHeaviest (benchmark::State& state)
     {
         TavelikAudioProcessor processor;
@@ -37,10 +38,14 @@ namespace
                 processor.setLaneValue (lanes::lfoRate, 500, odd ? 0.35f : 0.6f);
             else if (change == 2)
                 processor.setParameterById ("lfoDepth", odd ? 0.7f : 0.8f);
+            else if (change == 3)
+                ui::setTheme (odd ? 1 : 0);
 
             juce::Graphics g (image);
             editor.paint (g);
         }
+
+        ui::setTheme (0);
     }
 
     // The editor's timer repaints the scope on every tick while the build plays.
@@ -77,6 +82,6 @@ namespace
     }
 }
 
-BENCHMARK (laneEditorPaintHeaviest)->Args ({ 0, 0 })->Args ({ 1, 0 })->Args ({ 0, 1 })->Args ({ 1, 1 })->Args ({ 0, 2 })->Unit (benchmark::kMicrosecond);
+BENCHMARK (laneEditorPaintHeaviest)->Args ({ 0, 0 })->Args ({ 1, 0 })->Args ({ 0, 1 })->Args ({ 1, 1 })->Args ({ 0, 2 })->Args ({ 0, 3 })->Unit (benchmark::kMicrosecond);
 BENCHMARK (paintLfoScope)->Unit (benchmark::kMicrosecond);
 BENCHMARK (paintLfoTilesRow)->Unit (benchmark::kMicrosecond);

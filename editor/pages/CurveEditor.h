@@ -171,8 +171,14 @@ private:
     bool overChopEdge (juce::Point<float> position) const;
     laneEditing::ChopRun runNearEdge (int row, float x) const;
 
-    // Drawing (CurveEditorDrawing.cpp), from one reading of the processor per paint.
+    // Drawing (CurveEditorDrawing.cpp), from one reading of the processor per paint. What
+    // changes least (layers 1 to 7 and 13 to 18) is the backdrop, redrawn when its key does;
+    // the layers in between are kept in strips over it.
     struct PaintState;
+    void describeChopRows (PaintState& s) const;
+    void describePoints (PaintState& s);
+    juce::uint64 backdropKey (const PaintState& s) const;
+    void paintBackdrop (juce::Graphics& g, const PaintState& s) const;
     void paintGrid (juce::Graphics& g, const PaintState& s) const;
     void paintGuides (juce::Graphics& g, const PaintState& s) const;
     void paintRegions (juce::Graphics& g, const PaintState& s) const;
@@ -180,23 +186,26 @@ private:
     {
         int firstColumn = 0, lastColumn = 0; // of the band and the LFO result
         int firstIndex = 0, lastIndex = 0;   // of the line's points
+        float fromX = 0.0f, toX = 0.0f;      // what a point or handle may stand between
     };
 
-    void sampleCurveLayers (PaintState& s) const;
+    void sampleCurveLayers (PaintState& s);
     SampleRange samplesBetween (const PaintState& s, float left, float right) const;
     juce::uint64 curveLayersKey (const PaintState& s, const SampleRange& range) const;
     void paintModBand (juce::Graphics& g, const PaintState& s, const SampleRange& range) const;
     void paintLine (juce::Graphics& g, const PaintState& s, const SampleRange& range) const;
     void paintLfoResult (juce::Graphics& g, const PaintState& s, const SampleRange& range) const;
-    void paintPoints (juce::Graphics& g, const PaintState& s);
+    void paintPoints (juce::Graphics& g, const PaintState& s, const SampleRange& range) const;
+    void paintRubberBand (juce::Graphics& g) const;
     void paintChopRows (juce::Graphics& g, const PaintState& s) const;
     void paintHitsRow (juce::Graphics& g, const PaintState& s) const;
+    void paintPatternEdited (juce::Graphics& g, const PaintState& s) const;
     void paintPlayLine (juce::Graphics& g, const PaintState& s) const;
     void paintShapesPanel (juce::Graphics& g, const PaintState& s);
     void paintTitle (juce::Graphics& g, const PaintState& s) const;
 
     laneDrawing::CachedPicture shapesPicture;
-    laneDrawing::StripedPicture curveLayersPicture;
+    laneDrawing::ComposedPicture picture;
 
     TavelikAudioProcessor& processor;
 

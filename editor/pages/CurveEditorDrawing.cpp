@@ -1,7 +1,9 @@
 // The lane editor's drawing, in 22 layers from the background to the title. Everything is
-// read from the processor's state at each paint. What costs most to rasterise is kept as a
-// picture until what it shows changes: the SHAPES panel whole, the MOD band, line and LFO
-// result in strips. The points and hits are kept by the editor.
+// read from the processor's state at each paint, and what that reading gives is compared
+// with what the kept pictures show: the SHAPES panel whole; the backdrop of grid, guides,
+// regions, chop rows and hits row whole; the MOD band, line, LFO result and points in
+// strips. Only what changed is drawn again. The columns are sampled, and a redraw of many
+// strips drawn, side by side on a few worker threads; text stays on the message thread.
 
 #include "editor/Look.h"
 #include "editor/pages/CurveEditor.h"
@@ -14,6 +16,7 @@
 #include "engine/Modulation.h"
 #include "processor/ChoiceLists.h"
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -43,8 +46,8 @@ struct CurveEditor::PaintState
     struct Band
     {
         bool shown = false;
-        std::vector<float> values; // per column: the peak of a dense column, else three values
-        std::vector<bool> dense;
+        std::vector<float> values;      // per column: the peak of a dense column, else three values
+        std::vector<juce::uint8> dense; // not vector<bool>: columns are sampled side by side
     } band;
 
     std::vector<float> line;
@@ -57,6 +60,38 @@ struct CurveEditor::PaintState
     } lfoResult;
 
     bool lfoOn = false; // the lane's own LFO
+
+    // Layer 11 as what it draws: the points and bend handles, drawn with the curve layers.
+    struct PointMark
+    {
+        juce::Point<float> centre;
+        bool lit = false; // a selected point, or the handle of the segment being bent
+    };
+
+    std::vector<PointMark> pointMarks, handleMarks;
+    float pointRadius = 4.5f;
+
+    // The circles of the marks around (0, 0), filled and outlined, made once per paint: the
+    // strips only move them into place.
+    juce::Path pointDisc, pointRing, handleDisc, handleRing;
+
+    // Layers 13 to 16 as what they draw, so that the backdrop is drawn again only when it
+    // changes.
+    struct ChopRowLook
+    {
+        int action = 0;
+        bool on = false;
+    };
+
+    struct ChopRunLook
+    {
+        int row = 0, firstStep = 0, lastStep = 0, action = 0;
+        bool bright = false;
+    };
+
+    std::array<ChopRowLook, (size_t) chopRowIds::numRows> chopRows;
+    std::vector<ChopRunLook> chopRuns;
+    HitsRowView hitsRow;
 };
 
 namespace
@@ -115,6 +150,18 @@ namespace
     double cyclesPerBeat (bool synced, float rate, double freeHz, double bpm) noexcept
     {
         return synced ? syncedCyclesPerBeat (rate) : freeHz * 60.0 / std::max (bpm, 1.0);
+    }
+
+    /** Graphics::strokePath with the outline's storage taken in one piece. Growing it bit by
+        bit costs strips drawn side by side on workers a trip through the allocator's shared
+        locks at every step. vertices: how many points the path has. */
+    void strokeInOnePiece (juce::Graphics& g, const juce::Path& path, const juce::PathStrokeType& type, int vertices)
+    {
+        // Each side of each segment, and the arc of a sharp curved joint: a few dozen floats.
+        juce::Path outline;
+        outline.preallocateSpace (64 * std::max (1, vertices));
+        type.createStrokedPath (outline, path, {}, g.getInternalContext().getPhysicalPixelScaleFactor());
+        g.fillPath (outline);
     }
 
     void drawFitted (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, juce::Justification justification, float minimumScale)
@@ -243,19 +290,20 @@ namespace laneDrawing
 
 namespace laneDrawing
 {
-    void StripedPicture::draw (juce::Graphics& g, juce::Rectangle<int> area, const std::function<juce::uint64 (float, float)>& stripKey,
-                               const std::function<void (juce::Graphics&, float, float)>& paintStrip, bool onAnyThread)
+    std::vector<juce::Rectangle<int>> StripedPicture::update (float newScale, juce::Rectangle<int> area,
+                                                              const std::function<juce::uint64 (float, float)>& stripKey,
+                                                              const std::function<void (juce::Graphics&, float, float)>& paintStrip, bool onAnyThread,
+                                                              const std::function<void()>& alongside)
     {
         if (area.isEmpty())
-            return;
+            return {};
 
-        const auto newScale = g.getInternalContext().getPhysicalPixelScaleFactor();
         const int width = std::max (1, juce::roundToInt ((float) area.getWidth() * newScale));
         const int height = std::max (1, juce::roundToInt ((float) area.getHeight() * newScale));
 
         if (! image.isValid() || image.getWidth() != width || image.getHeight() != height || scale != newScale || builtStripWidth != stripWidth)
         {
-            image = juce::Image (juce::Image::ARGB, width, height, true);
+            image = juce::Image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
             scale = newScale;
             builtStripWidth = std::max (1, stripWidth);
             stripKeys.assign ((size_t) ((width + builtStripWidth - 1) / builtStripWidth), ~juce::uint64 {});
@@ -280,10 +328,13 @@ namespace laneDrawing
 
         if (onAnyThread && changed.size() >= sharedFrom && juce::SystemStats::getNumCpus() > 1)
         {
-            drawShared (changed, toOwner, paintStrip);
+            drawShared (changed, toOwner, paintStrip, alongside);
         }
         else
         {
+            if (alongside != nullptr)
+                alongside();
+
             for (const auto& strip : changed)
             {
                 image.clear (strip.bounds);
@@ -294,53 +345,81 @@ namespace laneDrawing
             }
         }
 
-        for (const auto& strip : changed)
-            stripKeys[strip.index] = strip.key;
+        std::vector<juce::Rectangle<int>> redrawn;
 
-        // Images take the opacity of the colour last set; the picture holds its own alphas.
-        g.setOpacity (1.0f);
-        g.drawImage (image, area.toFloat());
+        for (const auto& strip : changed)
+        {
+            stripKeys[strip.index] = strip.key;
+            redrawn.push_back (strip.bounds);
+        }
+
+        return redrawn;
     }
 
-    void StripedPicture::drawShared (const std::vector<Strip>& strips, const juce::AffineTransform& toOwner,
-                                     const std::function<void (juce::Graphics&, float, float)>& paintStrip)
+    void Workers::forEach (size_t count, const std::function<void (size_t)>& job, const std::function<void()>& alongside)
     {
-        // A whole redraw of the densest lanes costs the rasteriser well over a frame on one
-        // core. Each strip is drawn into an image of its own, so that no two threads share an
-        // image, and copied into the picture here once all are done.
-        const int numWorkers = std::min (3, juce::SystemStats::getNumCpus() - 1);
+        // Past a handful of threads the rasteriser's own allocations stop it gaining.
+        constexpr int mostThreads = 5;
+        const int wanted = std::min ({ mostThreads, juce::SystemStats::getNumCpus() - 1, (int) count - 1 });
 
-        if (workers == nullptr)
-            workers = std::make_unique<juce::ThreadPool> (numWorkers);
+        if (wanted <= 0)
+        {
+            if (alongside != nullptr)
+                alongside();
 
-        std::vector<juce::Image> pieces (strips.size());
+            for (size_t i = 0; i < count; ++i)
+                job (i);
+
+            return;
+        }
+
+        if (pool == nullptr)
+            pool = std::make_unique<juce::ThreadPool> (std::min (mostThreads, juce::SystemStats::getNumCpus() - 1));
+
         std::atomic<size_t> next { 0 };
-        std::atomic<int> running { numWorkers };
+        std::atomic<int> running { wanted };
         juce::WaitableEvent allDone;
 
-        const auto drawStrips = [&] {
-            for (size_t i = next++; i < strips.size(); i = next++)
-            {
-                const auto& strip = strips[i];
-                pieces[i] = juce::Image (juce::Image::ARGB, strip.bounds.getWidth(), strip.bounds.getHeight(), true, juce::SoftwareImageType());
-                juce::Graphics pieceGraphics (pieces[i]);
-                pieceGraphics.addTransform (toOwner.translated ((float) -strip.bounds.getX(), 0.0f));
-                paintStrip (pieceGraphics, strip.left, strip.right);
-            }
+        const auto work = [&] {
+            for (size_t i = next++; i < count; i = next++)
+                job (i);
         };
 
-        for (int w = 0; w < numWorkers; ++w)
+        for (int w = 0; w < wanted; ++w)
         {
-            workers->addJob ([&] {
-                drawStrips();
+            pool->addJob ([&] {
+                work();
 
                 if (--running == 0)
                     allDone.signal();
             });
         }
 
-        drawStrips();
+        if (alongside != nullptr)
+            alongside();
+
+        work();
         allDone.wait();
+    }
+
+    void StripedPicture::drawShared (const std::vector<Strip>& strips, const juce::AffineTransform& toOwner,
+                                     const std::function<void (juce::Graphics&, float, float)>& paintStrip, const std::function<void()>& alongside)
+    {
+        // A whole redraw of the densest lanes costs the rasteriser well over a frame on one
+        // core. Each strip is drawn into an image of its own, so that no two threads share an
+        // image, and copied into the picture here once all are done.
+        std::vector<juce::Image> pieces (strips.size());
+
+        workers.forEach (
+            strips.size(),
+            [&] (size_t i) {
+                const auto& strip = strips[i];
+                pieces[i] = juce::Image (juce::Image::ARGB, strip.bounds.getWidth(), strip.bounds.getHeight(), true, juce::SoftwareImageType());
+                juce::Graphics pieceGraphics (pieces[i]);
+                pieceGraphics.addTransform (toOwner.translated ((float) -strip.bounds.getX(), 0.0f));
+                paintStrip (pieceGraphics, strip.left, strip.right);
+            },
+            alongside);
 
         const juce::Image::BitmapData target (image, juce::Image::BitmapData::writeOnly);
 
@@ -352,6 +431,72 @@ namespace laneDrawing
             for (int y = 0; y < bounds.getHeight(); ++y)
                 std::memcpy (target.getPixelPointer (bounds.getX(), y), source.getLinePointer (y), (size_t) bounds.getWidth() * (size_t) target.pixelStride);
         }
+    }
+
+    void ComposedPicture::compose (juce::Rectangle<int> r)
+    {
+        // The backdrop copied, and the layers blended over it where they are not clear: most
+        // of their pixels are.
+        const juce::Image::BitmapData under (backdrop, r.getX(), r.getY(), r.getWidth(), r.getHeight(), juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData over (layers.image, r.getX(), r.getY(), r.getWidth(), r.getHeight(), juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData out (composed, r.getX(), r.getY(), r.getWidth(), r.getHeight(), juce::Image::BitmapData::writeOnly);
+        jassert (out.pixelStride == (int) sizeof (juce::PixelRGB) && over.pixelStride == (int) sizeof (juce::PixelARGB));
+
+        for (int y = 0; y < r.getHeight(); ++y)
+        {
+            std::memcpy (out.getLinePointer (y), under.getLinePointer (y), (size_t) r.getWidth() * sizeof (juce::PixelRGB));
+            auto* target = reinterpret_cast<juce::PixelRGB*> (out.getLinePointer (y));
+            const auto* layer = reinterpret_cast<const juce::PixelARGB*> (over.getLinePointer (y));
+
+            for (int x = 0; x < r.getWidth(); ++x)
+                if (layer[x].getAlpha() != 0)
+                    target[x].blend (layer[x]);
+        }
+    }
+
+    void ComposedPicture::draw (juce::Graphics& g, juce::Rectangle<int> area, float cornerSize, juce::uint64 newBackdropKey,
+                                const std::function<void (juce::Graphics&)>& paintBackdrop, const std::function<juce::uint64 (float, float)>& stripKey,
+                                const std::function<void (juce::Graphics&, float, float)>& paintStrip, bool onAnyThread)
+    {
+        if (area.isEmpty())
+            return;
+
+        // Kept at the pixel density it is shown at, so a scaled display stays sharp.
+        const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+        const juce::Rectangle<int> whole { std::max (1, juce::roundToInt ((float) area.getWidth() * scale)),
+                                           std::max (1, juce::roundToInt ((float) area.getHeight() * scale)) };
+        const bool resized = composed.getBounds() != whole || backdropScale != scale;
+        const bool newBackdrop = resized || newBackdropKey != backdropKey;
+
+        if (resized)
+        {
+            backdrop = juce::Image (juce::Image::RGB, whole.getWidth(), whole.getHeight(), false, juce::SoftwareImageType());
+            composed = juce::Image (juce::Image::RGB, whole.getWidth(), whole.getHeight(), false, juce::SoftwareImageType());
+        }
+
+        // The backdrop, on this thread for its text, is drawn while workers draw the strips.
+        const auto drawBackdrop = [&] {
+            juce::Graphics backdropGraphics (backdrop);
+            backdropGraphics.addTransform (juce::AffineTransform::translation ((float) -area.getX(), (float) -area.getY()).scaled (scale));
+            paintBackdrop (backdropGraphics);
+            backdropKey = newBackdropKey;
+            backdropScale = scale;
+        };
+
+        const auto strips = layers.update (scale, area, stripKey, paintStrip, onAnyThread, newBackdrop ? std::function<void()> (drawBackdrop) : nullptr);
+        const auto stale = newBackdrop ? std::vector<juce::Rectangle<int>> { whole } : strips;
+
+        for (const auto& r : stale)
+            compose (r);
+
+        const juce::Graphics::ScopedSaveState saved (g);
+        juce::Path outline;
+        outline.addRoundedRectangle (area.toFloat(), cornerSize);
+        g.reduceClipRegion (outline);
+
+        // Images take the opacity of the colour last set.
+        g.setOpacity (1.0f);
+        g.drawImage (composed, area.toFloat());
     }
 }
 
@@ -371,36 +516,192 @@ void CurveEditor::paint (juce::Graphics& g)
     s.pxPerBeat = lengthBeats > 0.0 ? s.curve.getWidth() / (float) lengthBeats : 0.0f;
     s.hitsBottom = s.v.hitsRowBounds().getBottom();
 
-    g.setColour (s.theme.panel);
-    g.fillRoundedRectangle (getLocalBounds().toFloat(), 8.0f);
-
-    paintGrid (g, s);
-    paintGuides (g, s);
-    paintRegions (g, s);
-
-    // Layers 8 to 10 are kept as a picture in strips; a strip is drawn again only when one
-    // of the values it shows changes: their dense waves cost most of the paint to rasterise.
     sampleCurveLayers (s);
-    const auto layersArea = s.curve.expanded (8.0f).getSmallestIntegerContainer().getIntersection (getLocalBounds());
-    curveLayersPicture.draw (
-        g, layersArea, [&] (float left, float right) { return curveLayersKey (s, samplesBetween (s, left, right)); },
+    describePoints (s);
+    describeChopRows (s);
+    s.hitsRow = hitsRowView();
+
+    // One opaque picture holds layers 1 to 11 and 13 to 18: the backdrop (1 to 7 and 13 to
+    // 18, which meet the curve only in the few pixels under its bottom edge), and over it
+    // layers 8 to 11 in strips, each drawn again only when one of the values it shows
+    // changes: their dense waves cost most of the paint to rasterise.
+    picture.draw (
+        g, getLocalBounds(), 8.0f, backdropKey (s), [&] (juce::Graphics& bg) { paintBackdrop (bg, s); },
+        [&] (float left, float right) { return curveLayersKey (s, samplesBetween (s, left, right)); },
         [&] (juce::Graphics& pg, float left, float right) {
             const auto range = samplesBetween (s, left, right);
             paintModBand (pg, s, range);
             paintLine (pg, s, range);
             paintLfoResult (pg, s, range);
+            paintPoints (pg, s, range);
         },
         s.active); // only an off lane's line writes text, whose fonts stay on this thread
 
-    paintPoints (g, s);
-    paintChopRows (g, s);
-    paintHitsRow (g, s);
+    paintRubberBand (g);
+    paintPatternEdited (g, s);
     paintPlayLine (g, s);
 
     if (shapesPanelOpen)
         paintShapesPanel (g, s);
 
     paintTitle (g, s);
+}
+
+void CurveEditor::paintBackdrop (juce::Graphics& g, const PaintState& s) const
+{
+    g.fillAll (s.theme.panel); // the picture's rounded outline cuts the corners
+    paintGrid (g, s);
+    paintGuides (g, s);
+    paintRegions (g, s);
+    paintChopRows (g, s);
+    paintHitsRow (g, s);
+}
+
+juce::uint64 CurveEditor::backdropKey (const PaintState& s) const
+{
+    Hasher h;
+    h.add (getWidth());
+    h.add (getHeight());
+    h.add (ui::currentThemeIndex());
+    h.add (s.lane);
+    h.add (lengthBeats);
+    h.add (dropGapBeats);
+    h.add (s.v.gridBeats());
+    h.add (s.v.synced);
+    h.add (hoveredStep);
+    h.add (s.tapeStop);
+
+    if ((s.lane == lanes::lfoRate || s.lane == lanes::hitRate) && ! s.v.synced)
+        h.add (s.bpm); // the free rates' labels
+    else if (s.lane == lanes::pitch)
+        h.add (juce::roundToInt (s.settings.pitch));
+
+    for (const auto& row : s.chopRows)
+    {
+        h.add (row.action);
+        h.add (row.on);
+    }
+
+    for (const auto& run : s.chopRuns)
+    {
+        h.add (run.row);
+        h.add (run.firstStep);
+        h.add (run.lastStep);
+        h.add (run.action);
+        h.add (run.bright);
+    }
+
+    const auto& caption = s.hitsRow.caption;
+    h.add (caption.toRawUTF8(), caption.getNumBytesAsUTF8());
+    h.add (s.hitsRow.marks);
+    h.add (s.hitsRow.midiOnlyHint);
+
+    if (s.hitsRow.marks)
+    {
+        for (const auto& hit : hits)
+        {
+            h.add (hit.beat);
+            h.add (hit.gate);
+            h.add (hit.velocity);
+        }
+    }
+
+    return h.state;
+}
+
+void CurveEditor::describeChopRows (PaintState& s) const
+{
+    const int stepCount = s.v.stepCount();
+    const bool hasSteps = s.chops != nullptr && ! s.chops->steps.empty();
+
+    for (int n = 0; n < chopRowIds::numRows; ++n)
+    {
+        const auto* raw = processor.rawParams.chopRow[(size_t) n];
+        auto& row = s.chopRows[(size_t) n];
+        row.action = processor.chopPaintActions[(size_t) n];
+        row.on = raw != nullptr && raw->load() > 0.5f;
+
+        if (! hasSteps)
+            continue;
+
+        const auto& steps = s.chops->steps;
+
+        for (int step = 0; step < stepCount;)
+        {
+            const auto run = chopRunAt (steps, stepCount, n, step);
+
+            if (! run.isRun())
+            {
+                ++step;
+                continue;
+            }
+
+            step = run.lastStep + 1;
+
+            // A run that starts before the drop plays whole; one after it never plays.
+            if (run.firstStep * 0.25 >= s.drop)
+                continue;
+
+            // A step plays once the Chop amount reaches its threshold; the others show dim.
+            const auto amount = glitchAmountAt (s.settings, *s.tables, (run.firstStep + 0.5) / stepCount);
+            const auto threshold = steps[(size_t) run.firstStep % steps.size()].threshold;
+            const bool bright = row.on && (threshold <= 0.0f || (threshold <= amount + 0.000001f && amount > 0.001f));
+            s.chopRuns.push_back ({ n, run.firstStep, run.lastStep, run.action, bright });
+        }
+    }
+}
+
+void CurveEditor::describePoints (PaintState& s)
+{
+    if (tool != pointsTool || s.implicit || shapesPanelOpen)
+        return;
+
+    if (dragState != movePoints && dragState != bendDrag)
+        points = processor.lanePoints (s.lane);
+
+    const auto curve = s.curve;
+    const int n = (int) points.size();
+
+    if (n >= 2 && n <= maxPointsWithHandles)
+        for (int i = 0; i + 1 < n; ++i)
+            if (PointLineEditor::hasBendHandle (curve, points, i))
+                s.handleMarks.push_back ({ PointLineEditor::bendHandlePosition (curve, points, i), i == bendSegment });
+
+    // Long fitted lines stay readable and cheap with small dots and no handles.
+    s.pointRadius = n <= maxPointsWithHandles ? 4.5f : 2.5f;
+
+    // Plain polygons of 48 sides, within about 0.01 px of the circles at these sizes: a circle
+    // flattened, or a stroke outlined, where each mark stands rounds differently in a strip
+    // of its own than in the whole picture. The outline is the ring between the circles
+    // half its thickness out and in.
+    const auto circle = [] (float diameter, float outline, juce::Path& disc, juce::Path& ring) {
+        const auto polygon = [] (float radius, juce::Path& into) {
+            constexpr int sides = 48;
+            into.startNewSubPath (radius, 0.0f);
+
+            for (int k = 1; k < sides; ++k)
+            {
+                const auto angle = juce::MathConstants<float>::twoPi * (float) k / (float) sides;
+                into.lineTo (radius * std::cos (angle), radius * std::sin (angle));
+            }
+
+            into.closeSubPath();
+        };
+
+        polygon (diameter / 2.0f, disc);
+        polygon ((diameter + outline) / 2.0f, ring);
+        polygon ((diameter - outline) / 2.0f, ring);
+        ring.setUsingNonZeroWinding (false);
+    };
+
+    circle (2.0f * s.pointRadius, 1.6f, s.pointDisc, s.pointRing);
+    circle (7.0f, 1.2f, s.handleDisc, s.handleRing);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const bool selected = std::find (selection.begin(), selection.end(), i) != selection.end();
+        s.pointMarks.push_back ({ s.v.pointToScreen (points[(size_t) i].x, points[(size_t) i].y), selected });
+    }
 }
 
 void CurveEditor::paintGrid (juce::Graphics& g, const PaintState& s) const
@@ -542,11 +843,11 @@ void CurveEditor::paintRegions (juce::Graphics& g, const PaintState& s) const
     }
 }
 
-void CurveEditor::sampleCurveLayers (PaintState& s) const
+void CurveEditor::sampleCurveLayers (PaintState& s)
 {
     const auto curve = s.curve;
     const auto& settings = s.settings;
-    auto& tables = *s.tables;
+    const auto& tables = *s.tables;
     const int columns = (int) curve.getWidth();
 
     s.lfoOn = settings.laneLfos[(size_t) s.lane].on;
@@ -555,23 +856,30 @@ void CurveEditor::sampleCurveLayers (PaintState& s) const
     const int segments = std::max (64, columns);
     s.line.resize ((size_t) segments + 1);
 
-    for (int i = 0; i <= segments; ++i)
-        s.line[(size_t) i] = juce::jlimit (0.0f, 1.0f, lineValueAt (settings, tables, s.lane, s.implicit, (double) i / segments));
+    const auto sampleLine = [&] (int from, int to) {
+        for (int i = from; i < to; ++i)
+            s.line[(size_t) i] = juce::jlimit (0.0f, 1.0f, lineValueAt (settings, tables, s.lane, s.implicit, (double) i / segments));
+    };
 
     if (lengthBeats <= 0.0 || columns <= 0)
+    {
+        sampleLine (0, segments + 1);
         return;
+    }
 
     // 8: the MOD LFO band under the lanes that drive it.
     auto& band = s.band;
     band.shown = (s.lane == lanes::lfoDepth || s.lane == lanes::lfoRate) && settings.lfoDepth > 0.001f;
+    const auto beatsPerPixel = lengthBeats / curve.getWidth();
 
     if (band.shown)
     {
-        const auto beatsPerPixel = lengthBeats / curve.getWidth();
         band.values.assign ((size_t) columns * 3, 0.0f);
-        band.dense.assign ((size_t) columns, false);
+        band.dense.assign ((size_t) columns, 0);
+    }
 
-        for (int k = 0; k < columns; ++k)
+    const auto sampleBand = [&] (int from, int to) {
+        for (int k = from; k < to; ++k)
         {
             const auto b = k * beatsPerPixel;
             const auto x = b / lengthBeats;
@@ -582,7 +890,7 @@ void CurveEditor::sampleCurveLayers (PaintState& s) const
             // Fewer than 4 px per cycle: the column's peak stands for the wave it cannot show.
             if (curve.getWidth() / (perBeat * lengthBeats) < 4.0)
             {
-                band.dense[(size_t) k] = true;
+                band.dense[(size_t) k] = 1;
 
                 for (int m = 0; m < 8; ++m)
                     values[0] = std::max (values[0], modLfoValueAt (settings, tables, b + m * 0.125 * beatsPerPixel, s.bpm));
@@ -593,67 +901,86 @@ void CurveEditor::sampleCurveLayers (PaintState& s) const
             for (int m = 0; m < 3; ++m)
                 values[m] = modLfoValueAt (settings, tables, b + m / 3.0 * beatsPerPixel, s.bpm);
         }
-    }
+    };
 
     // 10: what the lane plays with its own LFO, without the Dry/Wet Line's scaling.
     const auto& lfo = settings.laneLfos[(size_t) s.lane];
     auto& result = s.lfoResult;
     result.shown = lfo.on && s.active;
 
-    if (! result.shown)
-        return;
-
-    const bool masterOn = tables.masterOn;
-    tables.masterOn = false;
-
+    std::unique_ptr<LaneTables> lfoTables;
     const int w = columns < 2 ? 1 : columns;
-    const auto perBeat = cyclesPerBeat (lfo.sync, lfo.rate, freeLaneLfoRateHz (lfo.rate), s.bpm);
-    result.dense = curve.getWidth() / (perBeat * lengthBeats) < 4.0;
-    result.low.resize ((size_t) columns + 1);
-    result.high.resize (result.dense ? (size_t) columns + 1 : 0);
 
-    const auto valueAt = [&] (double x) {
-        const auto build = buildValueAt (settings, tables, x, s.bpm);
-        return s.lane == lanes::build ? build : settings.laneValue (tables, s.lane, x, build, s.bpm);
-    };
-
-    for (int k = 0; k <= columns; ++k)
+    if (result.shown)
     {
-        const auto x = (double) k / w;
+        lfoTables = std::make_unique<LaneTables> (tables);
+        lfoTables->masterOn = false;
 
-        if (! result.dense)
-        {
-            result.low[(size_t) k] = valueAt (x);
-            continue;
-        }
-
-        float low = 1.0f, high = 0.0f;
-
-        for (int m = 0; m < 6; ++m)
-        {
-            const auto value = valueAt (std::min (1.0, x + m / 6.0 / w));
-            low = std::min (low, value);
-            high = std::max (high, value);
-        }
-
-        result.low[(size_t) k] = low;
-        result.high[(size_t) k] = high;
+        const auto perBeat = cyclesPerBeat (lfo.sync, lfo.rate, freeLaneLfoRateHz (lfo.rate), s.bpm);
+        result.dense = curve.getWidth() / (perBeat * lengthBeats) < 4.0;
+        result.low.resize ((size_t) columns + 1);
+        result.high.resize (result.dense ? (size_t) columns + 1 : 0);
     }
 
-    tables.masterOn = masterOn;
+    const auto sampleLfoResult = [&] (int from, int to) {
+        const auto valueAt = [&] (double x) {
+            const auto build = buildValueAt (settings, *lfoTables, x, s.bpm);
+            return s.lane == lanes::build ? build : settings.laneValue (*lfoTables, s.lane, x, build, s.bpm);
+        };
+
+        for (int k = from; k < to; ++k)
+        {
+            const auto x = (double) k / w;
+
+            if (! result.dense)
+            {
+                result.low[(size_t) k] = valueAt (x);
+                continue;
+            }
+
+            float low = 1.0f, high = 0.0f;
+
+            for (int m = 0; m < 6; ++m)
+            {
+                const auto value = valueAt (std::min (1.0, x + m / 6.0 / w));
+                low = std::min (low, value);
+                high = std::max (high, value);
+            }
+
+            result.low[(size_t) k] = low;
+            result.high[(size_t) k] = high;
+        }
+    };
+
+    // Every column stands on its own, so the columns are shared out in pieces.
+    const int pieces = std::max (1, std::min (16, columns / 64));
+    const auto cut = [pieces] (int size, size_t piece) { return (int) ((juce::int64) size * (juce::int64) piece / pieces); };
+
+    picture.layers.workers.forEach ((size_t) pieces, [&] (size_t piece) {
+        sampleLine (cut (segments + 1, piece), cut (segments + 1, piece + 1));
+
+        if (band.shown)
+            sampleBand (cut (columns, piece), cut (columns, piece + 1));
+
+        if (result.shown)
+            sampleLfoResult (cut (columns + 1, piece), cut (columns + 1, piece + 1));
+    });
 }
 
 CurveEditor::SampleRange CurveEditor::samplesBetween (const PaintState& s, float left, float right) const
 {
-    // Wide enough that nothing drawn from a sample outside reaches into the strip: the widest
-    // stroke is 7 px, its curved joints stay within half of it.
-    constexpr float reach = 12.0f;
+    // Wide enough that nothing drawn around a sample or point outside reaches into the strip:
+    // a point's circle (radius 4.5, outline 1.6) and the 7 px glow's curved joints stay within
+    // 6 px of where they stand, their antialiased edge within one more.
+    constexpr float reach = 7.0f;
     const auto curve = s.curve;
     const int columns = (int) curve.getWidth();
     const auto firstX = left - reach - curve.getX();
     const auto lastX = right + reach - curve.getX();
 
     SampleRange range;
+    range.fromX = left - reach;
+    range.toX = right + reach;
     range.firstColumn = juce::jlimit (0, std::max (0, columns), (int) std::floor (firstX));
     range.lastColumn = juce::jlimit (0, std::max (0, columns), (int) std::ceil (lastX));
 
@@ -692,10 +1019,27 @@ juce::uint64 CurveEditor::curveLayersKey (const PaintState& s, const SampleRange
     addSpan (s.band.values, range.firstColumn, range.lastColumn, 3);
 
     for (int k = range.firstColumn; k <= range.lastColumn && k < (int) s.band.dense.size(); ++k)
-        h.add ((bool) s.band.dense[(size_t) k]);
+        h.add (s.band.dense[(size_t) k]);
 
     addSpan (s.lfoResult.low, range.firstColumn, range.lastColumn, 1);
     addSpan (s.lfoResult.high, range.firstColumn, range.lastColumn, 1);
+
+    h.add (s.pointRadius);
+
+    for (const auto* marks : { &s.handleMarks, &s.pointMarks })
+    {
+        h.add (marks == &s.pointMarks); // which list the marks that follow belong to
+
+        for (const auto& mark : *marks)
+        {
+            if (mark.centre.x >= range.fromX && mark.centre.x <= range.toX)
+            {
+                h.add (mark.centre);
+                h.add (mark.lit);
+            }
+        }
+    }
+
     return h.state;
 }
 
@@ -713,6 +1057,9 @@ void CurveEditor::paintModBand (juce::Graphics& g, const PaintState& s, const Sa
     // Dense columns side by side make one outline: a single polygon fills far faster than a
     // thousand thin rectangles.
     juce::Path denseArea, wavePath;
+    const int columns = std::max (0, end - range.firstColumn);
+    denseArea.preallocateSpace (6 * columns + 12);
+    wavePath.preallocateSpace (9 * columns + 3);
     bool waveStarted = false;
 
     for (int k = range.firstColumn; k < end;)
@@ -755,7 +1102,7 @@ void CurveEditor::paintModBand (juce::Graphics& g, const PaintState& s, const Sa
     g.setColour (modBandColour.withAlpha (0.28f));
     g.fillPath (denseArea);
     g.setColour (modBandColour.withAlpha (0.55f));
-    g.strokePath (wavePath, juce::PathStrokeType (1.1f));
+    strokeInOnePiece (g, wavePath, juce::PathStrokeType (1.1f), 3 * columns);
 }
 
 void CurveEditor::paintLine (juce::Graphics& g, const PaintState& s, const SampleRange& range) const
@@ -814,9 +1161,9 @@ void CurveEditor::paintLine (juce::Graphics& g, const PaintState& s, const Sampl
 
     const juce::PathStrokeType glow (7.0f, juce::PathStrokeType::curved);
     g.setColour (s.colour.withAlpha (s.lfoOn ? 0.12f : 0.25f));
-    g.strokePath (path, glow);
+    strokeInOnePiece (g, path, glow, (int) (last - first + 1));
     g.setColour (s.colour.withAlpha (s.lfoOn ? 0.5f : 1.0f));
-    g.strokePath (path, juce::PathStrokeType (s.lfoOn ? 1.5f : 2.5f, juce::PathStrokeType::curved));
+    strokeInOnePiece (g, path, juce::PathStrokeType (s.lfoOn ? 1.5f : 2.5f, juce::PathStrokeType::curved), (int) (last - first + 1));
 }
 
 void CurveEditor::paintLfoResult (juce::Graphics& g, const PaintState& s, const SampleRange& range) const
@@ -836,6 +1183,7 @@ void CurveEditor::paintLfoResult (juce::Graphics& g, const PaintState& s, const 
         // The spans from each column's lowest to its highest value, as one outline: along the
         // tops, then back along the bottoms.
         juce::Path spans;
+        spans.preallocateSpace (12 * (int) (last - first + 1) + 6);
         spans.startNewSubPath (curve.getX() + (float) first, yOf (result.high[first]));
 
         for (auto k = first; k <= last; ++k)
@@ -864,64 +1212,54 @@ void CurveEditor::paintLfoResult (juce::Graphics& g, const PaintState& s, const 
         path.lineTo (curve.getX() + (float) k, yOf (result.low[k]));
 
     g.setColour (s.colour.withAlpha (0.25f));
-    g.strokePath (path, juce::PathStrokeType (6.0f, juce::PathStrokeType::curved));
+    strokeInOnePiece (g, path, juce::PathStrokeType (6.0f, juce::PathStrokeType::curved), (int) (last - first + 1));
     g.setColour (s.colour);
-    g.strokePath (path, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved));
+    strokeInOnePiece (g, path, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved), (int) (last - first + 1));
 }
 
-void CurveEditor::paintPoints (juce::Graphics& g, const PaintState& s)
+void CurveEditor::paintPoints (juce::Graphics& g, const PaintState& s, const SampleRange& range) const
 {
-    if (tool == pointsTool && ! s.implicit && ! shapesPanelOpen)
+    const auto inRange = [&range] (const PaintState::PointMark& mark) { return mark.centre.x >= range.fromX && mark.centre.x <= range.toX; };
+    const auto at = [] (const PaintState::PointMark& mark) { return juce::AffineTransform::translation (mark.centre); };
+
+    for (const auto& handle : s.handleMarks)
     {
-        if (dragState != movePoints && dragState != bendDrag)
-            points = processor.lanePoints (s.lane);
+        if (! inRange (handle))
+            continue;
 
-        const auto curve = s.curve;
-        const int n = (int) points.size();
-
-        if (n >= 2 && n <= maxPointsWithHandles)
-        {
-            for (int i = 0; i + 1 < n; ++i)
-            {
-                if (! PointLineEditor::hasBendHandle (curve, points, i))
-                    continue;
-
-                const auto circle = juce::Rectangle<float> (7.0f, 7.0f).withCentre (PointLineEditor::bendHandlePosition (curve, points, i));
-                g.setColour (s.theme.panel);
-                g.fillEllipse (circle);
-                g.setColour (s.colour.withAlpha (i == bendSegment ? 1.0f : 0.7f));
-                g.drawEllipse (circle, 1.2f);
-            }
-        }
-
-        // Long fitted lines stay readable and cheap with small dots and no handles.
-        const auto radius = n <= maxPointsWithHandles ? 4.5f : 2.5f;
-
-        for (int i = 0; i < n; ++i)
-        {
-            const bool selected = std::find (selection.begin(), selection.end(), i) != selection.end();
-            const auto circle = juce::Rectangle<float> (2.0f * radius, 2.0f * radius).withCentre (s.v.pointToScreen (points[(size_t) i].x, points[(size_t) i].y));
-            g.setColour (selected ? juce::Colours::white : s.theme.bg);
-            g.fillEllipse (circle);
-            g.setColour (selected ? juce::Colours::white : s.colour);
-            g.drawEllipse (circle, 1.6f);
-        }
+        g.setColour (s.theme.panel);
+        g.fillPath (s.handleDisc, at (handle));
+        g.setColour (s.colour.withAlpha (handle.lit ? 1.0f : 0.7f));
+        g.fillPath (s.handleRing, at (handle));
     }
 
-    if (dragState == bandSelect)
+    for (const auto& point : s.pointMarks)
     {
-        g.setColour (juce::Colours::white.withAlpha (0.08f));
-        g.fillRect (rubberBand);
-        g.setColour (juce::Colours::white.withAlpha (0.5f));
-        g.drawRect (rubberBand, 1.0f);
+        if (! inRange (point))
+            continue;
+
+        g.setColour (point.lit ? juce::Colours::white : s.theme.bg);
+        g.fillPath (s.pointDisc, at (point));
+        g.setColour (point.lit ? juce::Colours::white : s.colour);
+        g.fillPath (s.pointRing, at (point));
     }
+}
+
+void CurveEditor::paintRubberBand (juce::Graphics& g) const
+{
+    if (dragState != bandSelect)
+        return;
+
+    g.setColour (juce::Colours::white.withAlpha (0.08f));
+    g.fillRect (rubberBand);
+    g.setColour (juce::Colours::white.withAlpha (0.5f));
+    g.drawRect (rubberBand, 1.0f);
 }
 
 void CurveEditor::paintChopRows (juce::Graphics& g, const PaintState& s) const
 {
     const auto& v = s.v;
     const auto rows = v.chopRowsBounds();
-    const int stepCount = v.stepCount();
     const auto stepWidth = v.stepPixels();
 
     const juce::Rectangle<float> frame { rows.getX() - 81.0f, rows.getY() - 3.0f, rows.getWidth() + 84.0f, rows.getHeight() + 6.0f };
@@ -933,8 +1271,6 @@ void CurveEditor::paintChopRows (juce::Graphics& g, const PaintState& s) const
     const auto shortNames = chopStepShortNames();
     const auto labelFont = ui::bodyFont (9.0f, juce::Font::bold);
     const auto runFont = ui::bodyFont (8.5f, juce::Font::bold);
-    const bool hasSteps = s.chops != nullptr && ! s.chops->steps.empty();
-    bool anyRun = false;
 
     for (int n = 0; n < chopRowIds::numRows; ++n)
     {
@@ -950,9 +1286,8 @@ void CurveEditor::paintChopRows (juce::Graphics& g, const PaintState& s) const
                 g.fillRect (juce::Rectangle<float> (v.beatToX (beat), row.getY(), stepWidth * 4.0f, row.getHeight()));
         }
 
-        const int action = processor.chopPaintActions[(size_t) n];
-        const auto* raw = processor.rawParams.chopRow[(size_t) n];
-        const bool rowOn = raw != nullptr && raw->load() > 0.5f;
+        const int action = s.chopRows[(size_t) n].action;
+        const bool rowOn = s.chopRows[(size_t) n].on;
         const auto c = rowOn ? ui::chopActionColour (juce::jlimit (0, chopActions::numActions - 1, action)) : s.theme.dimText;
 
         g.setColour (c.withAlpha (0.18f));
@@ -979,51 +1314,27 @@ void CurveEditor::paintChopRows (juce::Graphics& g, const PaintState& s) const
             ui::drawArrowGlyph (g, ui::ArrowGlyph::right, { textArea.getX() + textWidth + 3.0f, row.getY(), arrowWidth, row.getHeight() }, 9.0f,
                                 juce::Justification::centredLeft);
         }
+    }
 
-        if (! hasSteps)
-            continue;
+    for (const auto& run : s.chopRuns)
+    {
+        const auto row = v.chopRowBounds (run.row);
+        const bool bright = run.bright;
+        const auto colour = ui::chopActionColour (std::min (run.action, chopActions::numActions - 1));
+        const auto cells = (float) (run.lastStep - run.firstStep + 1);
+        const juce::Rectangle<float> box { row.getX() + (float) run.firstStep * stepWidth, row.getY() + 1.0f, std::max (1.5f, cells * stepWidth - 1.0f),
+                                           row.getHeight() - 2.0f };
 
-        const auto& steps = s.chops->steps;
+        g.setColour (colour.withAlpha (bright ? 0.9f : 0.22f));
+        g.fillRoundedRectangle (box, 2.0f);
+        g.setColour (juce::Colours::black.withAlpha (bright ? 0.45f : 0.2f));
+        g.fillRect (box.withLeft (box.getRight() - std::min (0.3f * box.getWidth(), 3.0f)));
 
-        for (int step = 0; step < stepCount;)
+        if (box.getWidth() > 20.0f)
         {
-            const auto run = chopRunAt (steps, stepCount, n, step);
-
-            if (! run.isRun())
-            {
-                ++step;
-                continue;
-            }
-
-            step = run.lastStep + 1;
-
-            // A run that starts before the drop plays whole; one after it never plays.
-            if (run.firstStep * 0.25 >= s.drop)
-                continue;
-
-            anyRun = true;
-
-            // A step plays once the Chop amount reaches its threshold; the others show dim.
-            const auto amount = glitchAmountAt (s.settings, *s.tables, (run.firstStep + 0.5) / stepCount);
-            const auto threshold = steps[(size_t) run.firstStep % steps.size()].threshold;
-            const bool bright = rowOn && (threshold <= 0.0f || (threshold <= amount + 0.000001f && amount > 0.001f));
-
-            const auto colour = ui::chopActionColour (std::min (run.action, chopActions::numActions - 1));
-            const auto cells = (float) (run.lastStep - run.firstStep + 1);
-            const juce::Rectangle<float> box { row.getX() + (float) run.firstStep * stepWidth, row.getY() + 1.0f, std::max (1.5f, cells * stepWidth - 1.0f),
-                                               row.getHeight() - 2.0f };
-
-            g.setColour (colour.withAlpha (bright ? 0.9f : 0.22f));
-            g.fillRoundedRectangle (box, 2.0f);
-            g.setColour (juce::Colours::black.withAlpha (bright ? 0.45f : 0.2f));
-            g.fillRect (box.withLeft (box.getRight() - std::min (0.3f * box.getWidth(), 3.0f)));
-
-            if (box.getWidth() > 20.0f)
-            {
-                g.setColour (bright ? juce::Colours::black : colour);
-                g.setFont (runFont);
-                drawFitted (g, shortNames[run.action], box, juce::Justification::centred, 0.7f);
-            }
+            g.setColour (bright ? juce::Colours::black : colour);
+            g.setFont (runFont);
+            drawFitted (g, shortNames[run.action], box, juce::Justification::centred, 0.7f);
         }
     }
 
@@ -1046,7 +1357,7 @@ void CurveEditor::paintChopRows (juce::Graphics& g, const PaintState& s) const
         g.setFont (runFont);
         drawFitted (g, laneDrawing::tapeStopText (s.tapeStop), region, juce::Justification::centred, 0.6f);
     }
-    else if (! anyRun)
+    else if (s.chopRuns.empty())
     {
         const auto row1 = v.chopRowBounds (1);
         g.setColour (s.theme.dimText.withAlpha (0.75f));
@@ -1061,7 +1372,7 @@ void CurveEditor::paintHitsRow (juce::Graphics& g, const PaintState& s) const
 {
     const auto& v = s.v;
     const auto row = v.hitsRowBounds();
-    const auto shown = hitsRowView();
+    const auto& shown = s.hitsRow;
 
     g.setColour (s.theme.bg.withAlpha (0.6f));
     g.fillRoundedRectangle (row, 3.0f);
@@ -1106,13 +1417,17 @@ void CurveEditor::paintHitsRow (juce::Graphics& g, const PaintState& s) const
     g.setColour (s.theme.accent);
     g.setFont (ui::bodyFont (9.0f, juce::Font::bold));
     drawFitted (g, shown.caption, { row.getX() - 70.0f, row.getY(), 62.0f, row.getHeight() }, juce::Justification::centredLeft, 0.7f);
+}
 
-    if (shown.patternEdited)
-    {
-        g.setFont (ui::bodyFont (10.0f, juce::Font::bold));
-        g.drawText ("PATTERN EDITED", juce::Rectangle<float> (s.curve.getRight() - 120.0f, s.curve.getBottom() - 16.0f, 116.0f, 14.0f),
-                    juce::Justification::centredRight);
-    }
+void CurveEditor::paintPatternEdited (juce::Graphics& g, const PaintState& s) const
+{
+    if (! s.hitsRow.patternEdited)
+        return;
+
+    g.setColour (s.theme.accent);
+    g.setFont (ui::bodyFont (10.0f, juce::Font::bold));
+    g.drawText ("PATTERN EDITED", juce::Rectangle<float> (s.curve.getRight() - 120.0f, s.curve.getBottom() - 16.0f, 116.0f, 14.0f),
+                juce::Justification::centredRight);
 }
 
 void CurveEditor::paintPlayLine (juce::Graphics& g, const PaintState& s) const

@@ -36,6 +36,18 @@ namespace laneDrawing
     /** The label of guide row k (0..9) of the LFO Rate (11) or Hit Rate (13) lane. */
     juce::String rateGuideLabel (int lane, int k, bool synced, double bpm);
 
+    /** A few threads that pure drawing work (no fonts) is shared out to. The calling thread
+        takes part, and waits only for these threads. */
+    struct Workers
+    {
+        /** Runs job (0) .. job (count - 1), side by side where that pays. alongside, when given,
+            is work of the calling thread's own that it does first. */
+        void forEach (size_t count, const std::function<void (size_t)>& job, const std::function<void()>& alongside = {});
+
+    private:
+        std::unique_ptr<juce::ThreadPool> pool;
+    };
+
     /** A wide picture kept in vertical strips, each drawn again only when what it shows
         changes: an edit under the mouse redraws the few strips around it. */
     struct StripedPicture
@@ -53,14 +65,21 @@ namespace laneDrawing
         int builtStripWidth = 0;
         std::vector<juce::uint64> stripKeys;
 
-        /** Draws the picture at area. For each strip, stripKey (left, right) tells what the
-            strip between those x shows; a strip whose key changed is cleared and drawn again
-            through paintStrip (g, left, right), clipped to the strip, in the area's owner's
-            coordinates. With onAnyThread, paintStrip touches nothing but its own arguments
-            and what it only reads (no fonts), so that strips may be drawn side by side on
-            workers; the message thread waits for them within this call. */
-        void draw (juce::Graphics& g, juce::Rectangle<int> area, const std::function<juce::uint64 (float, float)>& stripKey,
-                   const std::function<void (juce::Graphics&, float, float)>& paintStrip, bool onAnyThread = false);
+        /** The threads the strips are shared out to; the owner may lend them other pure work. */
+        Workers workers;
+
+        /** Brings the picture of area up to date at the pixel scale and returns the bounds, in
+            the image's pixels, of the strips drawn again. For each strip, stripKey (left,
+            right) tells what the strip between those x shows; a strip whose key changed is
+            cleared and drawn again through paintStrip (g, left, right), clipped to the strip,
+            in the area's owner's coordinates. With onAnyThread, paintStrip touches nothing
+            but its own arguments and what it only reads (no fonts), so that strips may be
+            drawn side by side on workers; the message thread waits for them within this call.
+            alongside, when given, is other work of the message thread, done while the workers
+            draw. */
+        std::vector<juce::Rectangle<int>> update (float newScale, juce::Rectangle<int> area, const std::function<juce::uint64 (float, float)>& stripKey,
+                                                  const std::function<void (juce::Graphics&, float, float)>& paintStrip, bool onAnyThread = false,
+                                                  const std::function<void()>& alongside = {});
 
     private:
         struct Strip
@@ -72,9 +91,29 @@ namespace laneDrawing
         };
 
         void drawShared (const std::vector<Strip>& strips, const juce::AffineTransform& toOwner,
-                         const std::function<void (juce::Graphics&, float, float)>& paintStrip);
+                         const std::function<void (juce::Graphics&, float, float)>& paintStrip, const std::function<void()>& alongside);
+    };
 
-        std::unique_ptr<juce::ThreadPool> workers;
+    /** An opaque picture in two parts: a backdrop drawn whole whenever its key changes, and
+        over it a StripedPicture of the layers that change most. Both are composed into one
+        image, mended only where either changed, so that a paint shows a single image through
+        the rounded outline of its area. */
+    struct ComposedPicture
+    {
+        StripedPicture layers;
+        juce::Image backdrop, composed; // opaque, at the pixel scale of the display
+        juce::uint64 backdropKey = ~juce::uint64 {};
+        float backdropScale = 0.0f;
+
+        /** paintBackdrop fills the whole area (the outline cuts the corners away) in the
+            area's owner's coordinates; stripKey, paintStrip and onAnyThread are those of
+            StripedPicture::update. */
+        void draw (juce::Graphics& g, juce::Rectangle<int> area, float cornerSize, juce::uint64 newBackdropKey,
+                   const std::function<void (juce::Graphics&)>& paintBackdrop, const std::function<juce::uint64 (float, float)>& stripKey,
+                   const std::function<void (juce::Graphics&, float, float)>& paintStrip, bool onAnyThread = false);
+
+    private:
+        void compose (juce::Rectangle<int> pixels);
     };
 
     /** A picture drawn once and kept until one of its inputs changes. */

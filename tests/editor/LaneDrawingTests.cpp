@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace lane_testing;
 
 namespace
@@ -24,9 +26,14 @@ namespace
         return std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()), std::abs (a.getBlue() - b.getBlue()) });
     }
 
+    juce::Image paintEditor (CurveEditor& editor)
+    {
+        return editor_testing::paintImage (editor.getWidth(), editor.getHeight(), [&editor] (juce::Graphics& g) { editor.paint (g); });
+    }
+
     juce::Image paintEditor (Rig& r)
     {
-        return editor_testing::paintImage (r.editor.getWidth(), r.editor.getHeight(), [&r] (juce::Graphics& g) { r.editor.paint (g); });
+        return paintEditor (r.editor);
     }
 
     std::vector<CurvePoint> flatLine (float value)
@@ -395,6 +402,51 @@ TEST (LaneDrawing, keptPicturesFollowWhatTheyShow)
     r.selectLane (lanes::lp);
     r.processor->laneShapeId[lanes::lp] = 1;
     EXPECT_FALSE (sameOver (paintEditor (r), first, panel));
+}
+
+TEST (LaneDrawing, theKeptBackdropFollowsWhatItShows)
+{
+    Rig r;
+    setUpHeaviestLanes (*r.processor);
+    r.syncLength();
+    r.editor.hits = { hitAt (1.0), hitAt (6.5, 0.4) };
+
+    // The editor that has kept its backdrop, against a fresh one that draws it from scratch.
+    const auto fresh = [&r] {
+        CurveEditor editor { *r.processor };
+        editor.setSize (r.editor.getWidth(), r.editor.getHeight());
+        editor.setBuildLength (r.editor.ratePattern, (int) (r.editor.lengthBeats / 4.0), r.editor.dropGapBeats);
+        editor.hits = r.editor.hits;
+        editor.hoveredStep = r.editor.hoveredStep;
+        return paintEditor (editor);
+    };
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> edit;
+    } edits[] {
+        { "a chop row switched off", [&r] { r.processor->setParameterById ("chopRow1", 0.0f); } },
+        { "a run painted", [&r] { r.processor->paintChopSteps (300, 320, 2, 0); } },
+        { "the tape stop", [&r] { r.processor->setParameterById ("tapeStop", 0.0f); } },
+        { "a hovered step", [&r] { r.editor.hoveredStep = 21; } },
+        { "other hits", [&r] { r.editor.hits = { hitAt (2.0, 0.2), hitAt (3.0) }; } },
+        { "a longer drop gap", [&r] { r.editor.setBuildLength (r.editor.ratePattern, (int) (r.editor.lengthBeats / 4.0), 4.0); } },
+        { "another theme", [] { ui::setTheme (2); } },
+    };
+
+    constexpr int rounding = 6;
+
+    for (const auto& e : edits)
+    {
+        const auto before = paintEditor (r);
+        e.edit();
+        const auto after = paintEditor (r);
+        EXPECT_FALSE (sameOver (after, before, r.editor.getLocalBounds())) << e.what << " shows";
+        EXPECT_TRUE (sameOver (after, fresh(), r.editor.getLocalBounds(), rounding)) << e.what;
+    }
+
+    ui::setTheme (0);
 }
 
 TEST (LaneDrawing, theModBandFollowsTheModLfoDepthUnderItsLanes)

@@ -1,6 +1,6 @@
-// The lane editor shares a whole redraw of its densest layers out among worker threads. Built
-// with ThreadSanitizer, anything the strips touch in common fails the run; the picture they
-// make together must be the one drawn on one thread.
+// The lane editor shares the sampling of its columns and a whole redraw of its densest layers
+// out among worker threads. Built with ThreadSanitizer, anything they touch in common fails
+// the run; the picture they make together must be the one drawn on one thread.
 
 #include "editor/pages/CurveEditor.h"
 #include "editor/pages/LaneDrawing.h"
@@ -8,6 +8,9 @@
 #include "tests/editor/HeaviestLanes.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <utility>
 
 namespace
 {
@@ -35,12 +38,16 @@ TEST (LaneDrawingThreads, wholeRedrawsOnWorkersMakeThePictureOfOneThread)
     CurveEditor shared { *processor };
     laidOut (shared, *processor);
 
-    // Each depth change redraws every strip of the MOD band, so each paint shares them out.
+    // Each depth change redraws every strip of the MOD band, so each paint shares them out;
+    // the columns are sampled side by side too. A hovered step redraws the backdrop, with its
+    // text, on this thread while the workers draw.
     juce::Image picture;
+    const std::array<std::pair<float, int>, 4> paints { { { 0.7f, 3 }, { 0.8f, 40 }, { 0.6f, -1 }, { 0.8f, -1 } } };
 
-    for (const float depth : { 0.7f, 0.8f, 0.6f, 0.8f })
+    for (const auto& [depth, hovered] : paints)
     {
         processor->setParameterById ("lfoDepth", depth);
+        shared.hoveredStep = hovered;
         picture = paintOf (shared);
     }
 
