@@ -433,20 +433,18 @@ namespace laneDrawing
         }
     }
 
-    void ComposedPicture::compose (juce::Rectangle<int> r)
+    void ComposedPicture::compose (const juce::Image::BitmapData& under, const juce::Image::BitmapData& over, const juce::Image::BitmapData& out,
+                                   juce::Rectangle<int> r)
     {
         // The backdrop copied, and the layers blended over it where they are not clear: most
         // of their pixels are.
-        const juce::Image::BitmapData under (backdrop, r.getX(), r.getY(), r.getWidth(), r.getHeight(), juce::Image::BitmapData::readOnly);
-        const juce::Image::BitmapData over (layers.image, r.getX(), r.getY(), r.getWidth(), r.getHeight(), juce::Image::BitmapData::readOnly);
-        const juce::Image::BitmapData out (composed, r.getX(), r.getY(), r.getWidth(), r.getHeight(), juce::Image::BitmapData::writeOnly);
         jassert (out.pixelStride == (int) sizeof (juce::PixelRGB) && over.pixelStride == (int) sizeof (juce::PixelARGB));
 
-        for (int y = 0; y < r.getHeight(); ++y)
+        for (int y = r.getY(); y < r.getBottom(); ++y)
         {
-            std::memcpy (out.getLinePointer (y), under.getLinePointer (y), (size_t) r.getWidth() * sizeof (juce::PixelRGB));
-            auto* target = reinterpret_cast<juce::PixelRGB*> (out.getLinePointer (y));
-            const auto* layer = reinterpret_cast<const juce::PixelARGB*> (over.getLinePointer (y));
+            std::memcpy (out.getPixelPointer (r.getX(), y), under.getPixelPointer (r.getX(), y), (size_t) r.getWidth() * sizeof (juce::PixelRGB));
+            auto* target = reinterpret_cast<juce::PixelRGB*> (out.getPixelPointer (r.getX(), y));
+            const auto* layer = reinterpret_cast<const juce::PixelARGB*> (over.getPixelPointer (r.getX(), y));
 
             for (int x = 0; x < r.getWidth(); ++x)
                 if (layer[x].getAlpha() != 0)
@@ -486,8 +484,18 @@ namespace laneDrawing
         const auto strips = layers.update (scale, area, stripKey, paintStrip, onAnyThread, newBackdrop ? std::function<void()> (drawBackdrop) : nullptr);
         const auto stale = newBackdrop ? std::vector<juce::Rectangle<int>> { whole } : strips;
 
-        for (const auto& r : stale)
-            compose (r);
+        // In pieces no wider than a strip, side by side: a whole picture is a lot of pixels.
+        // The images' pixels are reached here once, on this thread.
+        std::vector<juce::Rectangle<int>> pieces;
+
+        for (auto r : stale)
+            while (! r.isEmpty())
+                pieces.push_back (r.removeFromLeft (layers.builtStripWidth));
+
+        const juce::Image::BitmapData under (backdrop, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData over (layers.image, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData out (composed, juce::Image::BitmapData::writeOnly);
+        layers.workers.forEach (pieces.size(), [&] (size_t i) { compose (under, over, out, pieces[i]); });
 
         const juce::Graphics::ScopedSaveState saved (g);
         juce::Path outline;

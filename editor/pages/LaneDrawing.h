@@ -113,7 +113,8 @@ namespace laneDrawing
                    const std::function<void (juce::Graphics&, float, float)>& paintStrip, bool onAnyThread = false);
 
     private:
-        void compose (juce::Rectangle<int> pixels);
+        static void compose (const juce::Image::BitmapData& under, const juce::Image::BitmapData& over, const juce::Image::BitmapData& out,
+                             juce::Rectangle<int> pixels);
     };
 
     /** A picture drawn once and kept until one of its inputs changes. */

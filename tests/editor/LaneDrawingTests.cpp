@@ -409,6 +409,7 @@ TEST (LaneDrawing, theKeptBackdropFollowsWhatItShows)
     Rig r;
     setUpHeaviestLanes (*r.processor);
     r.syncLength();
+    r.editor.ratePattern = hitTables::lfoPattern; // the effect's row shows the hits of this pattern only
     r.editor.hits = { hitAt (1.0), hitAt (6.5, 0.4) };
 
     // The editor that has kept its backdrop, against a fresh one that draws it from scratch.
