@@ -187,6 +187,8 @@ private:
         int firstColumn = 0, lastColumn = 0; // of the band and the LFO result
         int firstIndex = 0, lastIndex = 0;   // of the line's points
         float fromX = 0.0f, toX = 0.0f;      // what a point or handle may stand between
+
+        bool reaches (float x) const noexcept { return x >= fromX && x <= toX; }
     };
 
     void sampleCurveLayers (PaintState& s);

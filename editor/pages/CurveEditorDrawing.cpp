@@ -1040,7 +1040,7 @@ juce::uint64 CurveEditor::curveLayersKey (const PaintState& s, const SampleRange
 
         for (const auto& mark : *marks)
         {
-            if (mark.centre.x >= range.fromX && mark.centre.x <= range.toX)
+            if (range.reaches (mark.centre.x))
             {
                 h.add (mark.centre);
                 h.add (mark.lit);
@@ -1227,12 +1227,11 @@ void CurveEditor::paintLfoResult (juce::Graphics& g, const PaintState& s, const 
 
 void CurveEditor::paintPoints (juce::Graphics& g, const PaintState& s, const SampleRange& range) const
 {
-    const auto inRange = [&range] (const PaintState::PointMark& mark) { return mark.centre.x >= range.fromX && mark.centre.x <= range.toX; };
     const auto at = [] (const PaintState::PointMark& mark) { return juce::AffineTransform::translation (mark.centre); };
 
     for (const auto& handle : s.handleMarks)
     {
-        if (! inRange (handle))
+        if (! range.reaches (handle.centre.x))
             continue;
 
         g.setColour (s.theme.panel);
@@ -1243,7 +1242,7 @@ void CurveEditor::paintPoints (juce::Graphics& g, const PaintState& s, const Sam
 
     for (const auto& point : s.pointMarks)
     {
-        if (! inRange (point))
+        if (! range.reaches (point.centre.x))
             continue;
 
         g.setColour (point.lit ? juce::Colours::white : s.theme.bg);
