@@ -118,6 +118,8 @@ void TavelikAudioProcessor::renderWindowPieces (BlockContext& block, int end)
         if (! windowed && tailState != 0)
             endTail();
 
+        fadeInAfterHandOver (block, block.segStart, count);
+
         buildWindow::Piece piece;
         piece.start = block.segStart;
         piece.count = count;
@@ -154,37 +156,42 @@ void TavelikAudioProcessor::handOverToSpare (double buildLength) noexcept
     tailAge = 0;
 }
 
+void TavelikAudioProcessor::fadeInAfterHandOver (BlockContext& block, int start, int count) noexcept
+{
+    // After a hand-over the new active engine still holds the look-ahead it ran the track with
+    // while the window played; the tail plays that part, so the active one is silent for it and
+    // then fades in. The fade-in runs to its end even when the tail ends first, and whatever
+    // "Build Runs" is switched to meanwhile.
+    const int fadeInEnd = block.latency + block.fadeInLength;
+
+    if (tailAge >= fadeInEnd)
+        return;
+
+    const int faded = std::min (count, fadeInEnd - tailAge);
+
+    for (int c = 0; c < std::min (block.buffer.getNumChannels(), 2); ++c)
+    {
+        auto* out = block.buffer.getWritePointer (c, start);
+
+        for (int i = 0; i < faded; ++i)
+            out[i] *= (float) juce::jlimit (0.0, 1.0, (double) (tailAge + i - block.latency) / block.fadeInLength);
+    }
+
+    // A ringing tail counts its own age.
+    if (tailState == 0)
+        tailAge += count;
+}
+
 void TavelikAudioProcessor::renderSecondEngine (BlockContext& block, buildWindow::Piece& piece, double hostBeatOfPiece)
 {
     const int start = piece.start, count = piece.count;
     const double sampleRate = activeEngine->getSampleRate();
     auto& buffer = block.buffer;
     const int channels = buffer.getNumChannels();
-
-    // After a hand-over the new active engine still holds the look-ahead it ran the track with
-    // while the window played; the tail plays that part, so the active one is silent for it and
-    // then fades in. The fade-in runs to its end even when the tail ends first.
     const int fadeInEnd = block.latency + block.fadeInLength;
-    const bool fadingIn = tailAge < fadeInEnd;
-
-    if (fadingIn)
-    {
-        const int faded = std::min (count, fadeInEnd - tailAge);
-
-        for (int c = 0; c < std::min (channels, 2); ++c)
-        {
-            auto* out = buffer.getWritePointer (c, start);
-
-            for (int i = 0; i < faded; ++i)
-                out[i] *= (float) juce::jlimit (0.0, 1.0, (double) (tailAge + i - block.latency) / block.fadeInLength);
-        }
-    }
 
     if (tailState == 0)
     {
-        if (fadingIn)
-            tailAge += count;
-
         // The spare keeps its filters, lines and look-ahead on the track, to take over from the
         // next hand-over; what it gives is not heard.
         if (piece.running)

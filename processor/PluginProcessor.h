@@ -559,6 +559,7 @@ private:
     void beginBuildWindow (BlockContext& block) const noexcept;
     void renderWindowPieces (BlockContext& block, int end);
     void handOverToSpare (double buildLength) noexcept;
+    void fadeInAfterHandOver (BlockContext& block, int start, int count) noexcept;
     void renderSecondEngine (BlockContext& block, buildWindow::Piece& piece, double hostBeatOfPiece);
     void endTail() noexcept;
 

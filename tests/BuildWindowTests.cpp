@@ -382,6 +382,37 @@ TEST (BuildWindow, theFadeInRunsOnWhenTheTailEndsFirst)
     EXPECT_GT (checkedBelowFull, 0) << "the tail ended after the fade-in";
 }
 
+TEST (BuildWindow, aFadeInSwitchedToLoopRunsOnAndNeverComesBack)
+{
+    HandOverPair pair;
+    auto& p = pair.p;
+
+    while (p.tailState == 0)
+    {
+        ASSERT_LT (pair.windowed.head.ppq, 6.0) << "no hand-over";
+        pair.windowed.play();
+    }
+
+    // "Loop (every N bars)" while the track still fades in: the tail ends, the fade-in goes on.
+    p.setParameterById ("fxMode", 0.0f);
+    const int fadeInEnd = pair.latency + pair.fadeIn;
+
+    for (int played = 0; played < fadeInEnd; played += blockSize)
+        pair.windowed.play();
+
+    EXPECT_EQ (p.tailState, 0);
+    EXPECT_GE (p.tailAge, fadeInEnd);
+
+    // Back to the window, which has passed: the track plays on and never drops out again.
+    p.setParameterById ("fxMode", 1.0f);
+
+    for (int b = 0; b < 4; ++b)
+    {
+        const auto out = pair.windowed.play();
+        EXPECT_GT (out.getMagnitude (0, 0, blockSize), 0.01f) << "block " << b;
+    }
+}
+
 TEST (BuildWindow, aStopInsideAWindowHandsNothingOverAndFadesTheTailOut)
 {
     EffectHost host;
