@@ -126,13 +126,17 @@ PatternPage::PatternPage (TavelikAudioProcessor& p)
     wireWidgets();
 
     // A capture armed in an editor that was closed goes on in the processor; this page shows
-    // it and watches it, so that one finished meanwhile is still taken.
+    // it and watches it. One that finished meanwhile is taken at once, before a click on the
+    // button could cancel it.
     captureTimer.callback = [this] { captureTick(); };
 
     if (const auto state = processor.captureState.load(); state != 0)
     {
         showCaptureState (state);
         captureTimer.startTimer (captureIntervalMs);
+
+        if (state == 3)
+            captureTick();
     }
 
     refreshPatternPage();
@@ -381,12 +385,13 @@ void PatternPage::wireWidgets()
     flatButton.onClick = [this] { flatHitRate(); };
 
     seqOnToggle.onClick = [this] { seqEditor.repaint(); };
+    // The button a click turns off is told too; only the one left lit sets the mode.
     stepsButton.onClick = [this] {
-        if (stepsButton.getToggleState() && melodyMode())
+        if (stepsButton.getToggleState())
             setSeqMode (0);
     };
     midiButton.onClick = [this] {
-        if (midiButton.getToggleState() && ! melodyMode())
+        if (midiButton.getToggleState())
             setSeqMode (1);
     };
     shiftEarlierButton.onClick = [this] { shiftSequence (-1); };

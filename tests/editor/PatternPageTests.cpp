@@ -254,14 +254,14 @@ TEST_F (PageFixture, rateRangeKnobsNeverShowButItsAutomationRepaintsLaneAndGrid)
 }
 
 //==============================================================================
-TEST_F (PageFixture, stepsAndMidiAreARadioPairWhoseLitButtonDoesNothing)
+TEST_F (PageFixture, stepsAndMidiAreARadioPairAndEachClickSwitchesTheSequencerOn)
 {
     set ("seqOn", 0.0f);
     page->refreshPatternPage();
     ASSERT_TRUE (page->stepsButton.getToggleState());
 
     click (page->stepsButton);
-    EXPECT_EQ (raw ("seqOn"), 0.0f) << "the lit button changes nothing";
+    EXPECT_EQ (raw ("seqOn"), 1.0f) << "the lit button too";
     EXPECT_EQ (raw ("seqMode"), 0.0f);
     EXPECT_TRUE (page->stepsButton.getToggleState());
     EXPECT_FALSE (page->midiButton.getToggleState());
@@ -274,7 +274,8 @@ TEST_F (PageFixture, stepsAndMidiAreARadioPairWhoseLitButtonDoesNothing)
 
     set ("seqOn", 0.0f);
     click (page->midiButton);
-    EXPECT_EQ (raw ("seqOn"), 0.0f);
+    EXPECT_EQ (raw ("seqOn"), 1.0f);
+    EXPECT_EQ (raw ("seqMode"), 1.0f);
     EXPECT_TRUE (page->midiButton.getToggleState());
 
     click (page->stepsButton);
@@ -659,14 +660,14 @@ TEST (PatternPageCapture, aCaptureOutlivesItsEditorAndTheNextOneTakesItOver)
     rig.page->toggleCapture();
     EXPECT_EQ (rig.processor->captureState.load(), 1);
 
-    // One that finished while no editor was open is taken by the next page's watch.
+    // One that finished while no editor was open is taken as the next page opens.
     rig.play ({ { 0.0, 65, true }, { 0.5, 65, false } }, 5.0);
     ASSERT_EQ (rig.processor->captureState.load(), 3);
     rig.page.reset();
     rig.page = std::make_unique<PatternPage> (*rig.processor);
-    EXPECT_TRUE (rig.page->captureTimer.isTimerRunning());
-    rig.page->captureTick();
     EXPECT_EQ (rig.processor->captureState.load(), 0);
+    EXPECT_FALSE (rig.page->captureTimer.isTimerRunning());
+    EXPECT_EQ (rig.page->captureButton.getButtonText(), "CAPTURE");
     ASSERT_EQ (rig.processor->notePattern->notes.size(), 1u);
     EXPECT_EQ (rig.processor->notePattern->notes[0].semitone, 5);
 }
