@@ -125,7 +125,6 @@ void TavelikAudioProcessor::renderWindowPieces (BlockContext& block, int end)
         piece.count = count;
         piece.inWindow = inWindow;
         piece.running = running;
-        piece.neutral = ! inWindow;
         piece.activeEngine = activeEngine == &engineA ? 0 : 1;
 
         if (windowed)

@@ -28,8 +28,7 @@ namespace buildWindow
     }
 
     /** What the engines did in one piece of a block: written by the audio thread without
-        allocating, read by tests (and anything else that wants to see a block's pieces)
-        between blocks. */
+        allocating, read by tests on the thread that runs the blocks, between blocks. */
     struct Piece
     {
         enum class Second
@@ -43,9 +42,11 @@ namespace buildWindow
         int count = 0;
         bool inWindow = false;
         bool running = false; // the build ran: active and in its window
-        bool neutral = false; // the active engine had the neutral settings
         int activeEngine = 0; // 0 for the processor's engine A, 1 for engine B
         Second second = Second::none;
+
+        /** The active engine had the neutral settings: out of the window. */
+        bool neutral() const noexcept { return ! inWindow; }
     };
 
     /** The pieces of the last block that rendered; a busy block leaves none. A block with more

@@ -159,7 +159,7 @@ TEST (BuildWindow, onceFromStartBarRunsItsThirtyTwoBeatsThenRingsOut)
             const bool expectedIn = first >= windowStart && first < windowEnd;
             ASSERT_EQ (piece.inWindow, expectedIn);
             ASSERT_EQ (piece.running, expectedIn);
-            ASSERT_EQ (piece.neutral, ! expectedIn);
+            ASSERT_EQ (piece.neutral(), ! expectedIn);
             ASSERT_EQ (piece.activeEngine, first >= windowEnd ? 1 : 0);
 
             if (expectedIn)
@@ -437,7 +437,7 @@ TEST (BuildWindow, aStopInsideAWindowHandsNothingOverAndFadesTheTailOut)
         for (const auto& piece : piecesOf (p))
         {
             EXPECT_FALSE (piece.running);
-            EXPECT_TRUE (piece.neutral);
+            EXPECT_TRUE (piece.neutral());
         }
 
         EXPECT_EQ (p.activeEngine, active) << "no hand-over";

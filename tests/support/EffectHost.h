@@ -50,7 +50,7 @@ namespace testing_support
     struct EffectHost
     {
         explicit EffectHost (double hostRate = effect::rate, int block = effect::blockSize)
-            : processor (makeProcessor()), sampleRate (hostRate), maxBlock (block)
+            : processor (makeProcessor()), sampleRate (hostRate)
         {
             processor->setPlayHead (&head);
             processor->setRateAndBufferSizeDetails (hostRate, block);
@@ -102,7 +102,6 @@ namespace testing_support
         FakePlayHead head;
         std::unique_ptr<TavelikAudioProcessor> processor;
         double sampleRate;
-        int maxBlock;
         bool toneInput = false;
     };
 }
