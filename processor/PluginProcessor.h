@@ -533,6 +533,9 @@ private:
     void takeLanesFromFirstPreset();
     void copyLaneFlags (LaneTables& destination) const noexcept;
 
+    /** The highest of slots 1..4 that holds a sample, 0 when none does. */
+    int highestSlotWithSample() const noexcept;
+
     /** With onlyWhatRenders, the values of lanes that the engine does not read (see
         laneValuesAreRead) are left as they were. */
     void copyLaneValues (LaneTables& destination, bool onlyWhatRenders) const noexcept;

@@ -431,19 +431,24 @@ void TavelikAudioProcessor::removeSlot (int slot)
     samplesChangeCount.fetch_add (1);
 }
 
-void TavelikAudioProcessor::emptySlot (int slot)
+int TavelikAudioProcessor::highestSlotWithSample() const noexcept
 {
-    if (slot < 0 || slot >= numSlots)
-        return;
-
-    publishSampleData (slot, nullptr, {});
-
     int highest = 0;
 
     for (int i = 1; i < numSlots; ++i)
         if (slotSamples[(size_t) i] != nullptr)
             highest = i;
 
+    return highest;
+}
+
+void TavelikAudioProcessor::emptySlot (int slot)
+{
+    if (slot < 0 || slot >= numSlots)
+        return;
+
+    publishSampleData (slot, nullptr, {});
+    const int highest = highestSlotWithSample();
     layerCount = highest + 1;
     selectedSlot = std::min (selectedSlot, highest);
     samplesChangeCount.fetch_add (1);

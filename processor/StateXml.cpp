@@ -655,13 +655,7 @@ void TavelikAudioProcessor::restoreStateXml (const juce::XmlElement& source, boo
         restoreSlotFromState (slot, reference, olderSingleSample);
     }
 
-    int highest = 0;
-
-    for (int slot = 1; slot < numSlots; ++slot)
-        if (slotSamples[(size_t) slot] != nullptr)
-            highest = slot;
-
-    layerCount = juce::jlimit (1, numSlots, std::max (highest + 1, intAttribute (source, "slots", 1)));
+    layerCount = juce::jlimit (1, numSlots, std::max (highestSlotWithSample() + 1, intAttribute (source, "slots", 1)));
     selectedSlot = std::min (selectedSlot, layerCount - 1);
 
     // Loop switches of states older than them: held hits used to loop on their own.
