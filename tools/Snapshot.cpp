@@ -370,10 +370,9 @@ namespace
 
     /** The hit grid in four states, each in a panel of the PATTERN page's HITS size, and the
         two MIDI drag buttons. The grids read the processor as they paint, so each state is set
-        up just before its grid is drawn, and the processor's state is put back after. */
+        up just before its grid is drawn. */
     juce::Image hitGridPicture (TavelikAudioProcessor& processor, ui::Look& look)
     {
-        const auto saved = processor.stateXml (false);
         const auto& theme = ui::currentTheme();
         juce::Image image (juce::Image::ARGB, 1280, 800, true);
         juce::Graphics g (image);
@@ -424,19 +423,17 @@ namespace
         paintComponent (sequence, { 180, 740, 110, 30 });
         paintComponent (hits, { 320, 740, 220, 30 });
         paintComponent (hits, { 570, 728, 84, 52 });
-
-        processor.restoreStateXml (*saved, true);
         return image;
     }
 
     //==============================================================================
     /** Paints widgets of one kind in titled panels over the theme's background, each after
-        its own change of the processor; the processor's state is put back afterwards. */
+        its own change of the processor; the transport is stopped afterwards. */
     class WidgetSheet
     {
     public:
         WidgetSheet (TavelikAudioProcessor& p, ui::Look& lookToUse)
-            : processor (p), look (lookToUse), saved (p.stateXml (false)), image (juce::Image::ARGB, 1280, 800, true)
+            : processor (p), look (lookToUse), image (juce::Image::ARGB, 1280, 800, true)
         {
             juce::Graphics g (image);
             g.fillAll (ui::currentTheme().bg);
@@ -446,9 +443,6 @@ namespace
         {
             processor.buildRunning.store (false);
             processor.buildPosition.store (0.0);
-
-            if (saved != nullptr)
-                processor.restoreStateXml (*saved, true);
         }
 
         void add (juce::Component& widget, juce::Rectangle<int> panel, const juce::String& title, const juce::String& subtitle)
@@ -463,7 +457,6 @@ namespace
 
         TavelikAudioProcessor& processor;
         ui::Look& look;
-        std::unique_ptr<juce::XmlElement> saved;
         juce::Image image;
     };
 
@@ -671,7 +664,6 @@ namespace
         picture.editor.setBuildLength (s.pattern, s.bars, s.dropGap);
         auto image = picture.createComponentSnapshot (picture.getLocalBounds(), true, 1.0f);
         picture.setLookAndFeel (nullptr);
-        processor.loadPreset (0);
         return image;
     }
 
@@ -694,7 +686,6 @@ namespace
             page.modTiles.picked = 17;
             auto image = snapshotOf (page, look, width, height);
             processor.buildRunning.store (false);
-            processor.loadPreset (0);
             return image;
         };
     }
@@ -715,9 +706,7 @@ namespace
             }
 
             ModPage page (processor);
-            auto image = snapshotOf (page, look, width, height);
-            processor.loadPreset (0);
-            return image;
+            return snapshotOf (page, look, width, height);
         };
     }
 
@@ -770,11 +759,10 @@ namespace
     }
 
     /** The SIDECHAIN page at the window's default size (or another), set up by the caller
-        on a page of its own; the processor's state is put back after. */
+        on a page of its own. */
     juce::Image sidechainPicture (TavelikAudioProcessor& processor, ui::Look& look, int width, int height,
                                   const std::function<void (SidechainPage&)>& setUp)
     {
-        const auto saved = processor.stateXml (false);
         SidechainPage page (processor);
 
         // Saved rows without touching the user's folder: the list only shows their names.
@@ -785,7 +773,6 @@ namespace
         auto image = snapshotOf (page, look, width, height);
 
         processor.buildRunning.store (false);
-        processor.restoreStateXml (*saved, true);
         return image;
     }
 
@@ -855,7 +842,6 @@ namespace
     std::function<juce::Image (TavelikAudioProcessor&, ui::Look&)> bigEditor (int zoomSteps)
     {
         return [=] (TavelikAudioProcessor& processor, ui::Look& look) {
-            const auto saved = processor.stateXml (false);
             processor.setParameterById ("pattern", 1.0f);
             processor.setParameterById ("length", 3.0f);
             processor.setParameterById ("dropGap", 0.0f);
@@ -904,10 +890,6 @@ namespace
 
             processor.buildRunning.store (false);
             processor.buildPosition.store (0.0);
-
-            if (saved != nullptr)
-                processor.restoreStateXml (*saved, true);
-
             return image;
         };
     }
@@ -917,7 +899,6 @@ namespace
     std::function<juce::Image (TavelikAudioProcessor&, ui::Look&)> patternWindow (bool melody)
     {
         return [=] (TavelikAudioProcessor& processor, ui::Look&) {
-            const auto saved = processor.stateXml (false);
             processor.setParameterById ("pattern", melody ? 22.0f : 1.0f);
             processor.setParameterById ("length", melody ? 5.0f : 3.0f);
             processor.setParameterById ("seqMode", melody ? 1.0f : 0.0f);
@@ -959,7 +940,6 @@ namespace
 
             processor.buildRunning.store (false);
             processor.buildPosition.store (0.0);
-            processor.restoreStateXml (*saved, true);
             return image;
         };
     }
@@ -1096,11 +1076,8 @@ namespace
     std::function<juce::Image (TavelikAudioProcessor&, ui::Look&)> gatedWindow (int width, int height)
     {
         return [=] (TavelikAudioProcessor& processor, ui::Look&) {
-            const auto saved = processor.apvts.getRawParameterValue ("pattern")->load();
             processor.setParameterById ("pattern", (float) hitTables::lfoPattern);
-            auto image = editorWindow (processor, window::buildPage, width, height, false);
-            processor.setParameterById ("pattern", saved);
-            return image;
+            return editorWindow (processor, window::buildPage, width, height, false);
         };
     }
 
