@@ -98,10 +98,6 @@ TavelikAudioProcessorEditor::TavelikAudioProcessorEditor (TavelikAudioProcessor&
         addAndMakeVisible (tab);
     }
 
-    // The effect's PATTERN page is built and bound but never shown, so its tab never is.
-    if constexpr (edition::isEffect)
-        tabs[window::patternPage].setVisible (false);
-
     for (auto* child : std::initializer_list<juce::Component*> { &slots, &laneBar, &laneEditor, &dragOut, &animation })
         addAndMakeVisible (child);
 

@@ -271,21 +271,9 @@ namespace window
         PageView view;
         view.page = juce::jlimit (0, numPages - 1, requestedPage);
 
-        if constexpr (edition::isEffect)
-        {
-            // The effect builds its PATTERN page but never shows it, nor what plays one-shots
-            // or sends MIDI; MIDI Only means nothing to it.
-            if (view.page == patternPage)
-                view.page = buildPage;
-
-            view.patternTab = false;
-            view.buildRow = view.page == buildPage;
-            view.patternBox = false;
-            view.laneViews = view.page == buildPage || view.page == lfoPage;
-            view.dragMidi = false;
-            view.oneShots = false;
-            return view;
-        }
+        // The effect builds its PATTERN page but never shows it, nor what plays one-shots or
+        // sends MIDI: it lays out as the instrument does with MIDI Only on.
+        midiOnly = midiOnly || edition::isEffect;
 
         if (midiOnly && view.page == patternPage)
             view.page = buildPage;
@@ -295,6 +283,7 @@ namespace window
         view.patternBox = view.buildRow && ! midiOnly;
         view.laneViews = view.page == buildPage || view.page == lfoPage;
         view.dragMidi = view.laneViews && ! midiOnly;
+        view.oneShots = ! edition::isEffect;
         return view;
     }
 

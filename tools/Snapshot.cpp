@@ -370,10 +370,9 @@ namespace
 
     /** The hit grid in four states, each in a panel of the PATTERN page's HITS size, and the
         two MIDI drag buttons. The grids read the processor as they paint, so each state is set
-        up just before its grid is drawn, and the processor's state is put back after. */
+        up just before its grid is drawn. */
     juce::Image hitGridPicture (TavelikAudioProcessor& processor, ui::Look& look)
     {
-        const auto saved = processor.stateXml (false);
         const auto& theme = ui::currentTheme();
         juce::Image image (juce::Image::ARGB, 1280, 800, true);
         juce::Graphics g (image);
@@ -424,19 +423,17 @@ namespace
         paintComponent (sequence, { 180, 740, 110, 30 });
         paintComponent (hits, { 320, 740, 220, 30 });
         paintComponent (hits, { 570, 728, 84, 52 });
-
-        processor.restoreStateXml (*saved, true);
         return image;
     }
 
     //==============================================================================
     /** Paints widgets of one kind in titled panels over the theme's background, each after
-        its own change of the processor; the processor's state is put back afterwards. */
+        its own change of the processor; the transport is stopped afterwards. */
     class WidgetSheet
     {
     public:
         WidgetSheet (TavelikAudioProcessor& p, ui::Look& lookToUse)
-            : processor (p), look (lookToUse), saved (p.stateXml (false)), image (juce::Image::ARGB, 1280, 800, true)
+            : processor (p), look (lookToUse), image (juce::Image::ARGB, 1280, 800, true)
         {
             juce::Graphics g (image);
             g.fillAll (ui::currentTheme().bg);
@@ -446,9 +443,6 @@ namespace
         {
             processor.buildRunning.store (false);
             processor.buildPosition.store (0.0);
-
-            if (saved != nullptr)
-                processor.restoreStateXml (*saved, true);
         }
 
         void add (juce::Component& widget, juce::Rectangle<int> panel, const juce::String& title, const juce::String& subtitle)
@@ -463,7 +457,6 @@ namespace
 
         TavelikAudioProcessor& processor;
         ui::Look& look;
-        std::unique_ptr<juce::XmlElement> saved;
         juce::Image image;
     };
 
@@ -671,7 +664,6 @@ namespace
         picture.editor.setBuildLength (s.pattern, s.bars, s.dropGap);
         auto image = picture.createComponentSnapshot (picture.getLocalBounds(), true, 1.0f);
         picture.setLookAndFeel (nullptr);
-        processor.loadPreset (0);
         return image;
     }
 
@@ -694,7 +686,6 @@ namespace
             page.modTiles.picked = 17;
             auto image = snapshotOf (page, look, width, height);
             processor.buildRunning.store (false);
-            processor.loadPreset (0);
             return image;
         };
     }
@@ -715,9 +706,7 @@ namespace
             }
 
             ModPage page (processor);
-            auto image = snapshotOf (page, look, width, height);
-            processor.loadPreset (0);
-            return image;
+            return snapshotOf (page, look, width, height);
         };
     }
 
@@ -770,11 +759,10 @@ namespace
     }
 
     /** The SIDECHAIN page at the window's default size (or another), set up by the caller
-        on a page of its own; the processor's state is put back after. */
+        on a page of its own. */
     juce::Image sidechainPicture (TavelikAudioProcessor& processor, ui::Look& look, int width, int height,
                                   const std::function<void (SidechainPage&)>& setUp)
     {
-        const auto saved = processor.stateXml (false);
         SidechainPage page (processor);
 
         // Saved rows without touching the user's folder: the list only shows their names.
@@ -785,7 +773,6 @@ namespace
         auto image = snapshotOf (page, look, width, height);
 
         processor.buildRunning.store (false);
-        processor.restoreStateXml (*saved, true);
         return image;
     }
 
@@ -855,7 +842,6 @@ namespace
     std::function<juce::Image (TavelikAudioProcessor&, ui::Look&)> bigEditor (int zoomSteps)
     {
         return [=] (TavelikAudioProcessor& processor, ui::Look& look) {
-            const auto saved = processor.stateXml (false);
             processor.setParameterById ("pattern", 1.0f);
             processor.setParameterById ("length", 3.0f);
             processor.setParameterById ("dropGap", 0.0f);
@@ -904,10 +890,6 @@ namespace
 
             processor.buildRunning.store (false);
             processor.buildPosition.store (0.0);
-
-            if (saved != nullptr)
-                processor.restoreStateXml (*saved, true);
-
             return image;
         };
     }
@@ -917,7 +899,6 @@ namespace
     std::function<juce::Image (TavelikAudioProcessor&, ui::Look&)> patternWindow (bool melody)
     {
         return [=] (TavelikAudioProcessor& processor, ui::Look&) {
-            const auto saved = processor.stateXml (false);
             processor.setParameterById ("pattern", melody ? 22.0f : 1.0f);
             processor.setParameterById ("length", melody ? 5.0f : 3.0f);
             processor.setParameterById ("seqMode", melody ? 1.0f : 0.0f);
@@ -959,7 +940,6 @@ namespace
 
             processor.buildRunning.store (false);
             processor.buildPosition.store (0.0);
-            processor.restoreStateXml (*saved, true);
             return image;
         };
     }
@@ -1011,107 +991,101 @@ namespace
         return image;
     }
 
-    struct Picture
-    {
-        const char* name;
-        std::function<juce::Image (TavelikAudioProcessor&, ui::Look&)> render;
-        std::vector<int> themes {}; // the theme indexes it is rendered in; empty: all
-    };
-
-    const std::vector<Picture>& pictures()
-    {
-        // The window's pages in two themes at the default size, and in one at the largest.
-        const std::vector<int> twoThemes { 0, 5 }, oneTheme { 0 };
-        constexpr int w = TavelikAudioProcessorEditor::defaultWidth, h = TavelikAudioProcessorEditor::defaultHeight;
-        constexpr int W = TavelikAudioProcessorEditor::maximumWidth, H = TavelikAudioProcessorEditor::maximumHeight;
-        static const std::vector<Picture> table {
-            { "look", lookGallery },
-            { "preset-bar", presetBars },
-            { "energy", energyAnimation },
-            { "drag-out", dragOutTile },
-            { "hitgrid", hitGridPicture },
-            { "rate-lane", rateLanes },
-            { "seq-roll", seqRolls },
-            { "lanes-points", lanes (lanes::hp, CurveEditor::pointsTool, false, 1280, 388, 13.3) },
-            { "lanes-draw", lanes (lanes::build, CurveEditor::drawTool, false, 1280, 388, -1.0) },
-            { "lanes-step", lanes (lanes::hitRate, CurveEditor::stepTool, false, 1280, 388, -1.0) },
-            { "lanes-lfo", lanes (lanes::reverb, CurveEditor::lfoTool, false, 1280, 388, 22.0) },
-            { "lanes-shapes", lanes (lanes::lp, CurveEditor::pointsTool, true, 1280, 388, -1.0) },
-            { "lanes-wide", lanes (lanes::pan, CurveEditor::pointsTool, false, 1920, 560, 5.0) },
-            { "lane-00", lanes (0, CurveEditor::pointsTool, false, 1280, 388, 9.0) },
-            { "lane-01", lanes (1, CurveEditor::pointsTool, false, 1280, 388, 9.0) },
-            { "lane-02", lanes (2, CurveEditor::pointsTool, false, 1280, 388, 9.0) },
-            { "lane-03", lanes (3, CurveEditor::pointsTool, false, 1280, 388, 9.0) },
-            { "lane-04", lanes (4, CurveEditor::pointsTool, false, 1280, 388, 9.0) },
-            { "lane-05", lanes (5, CurveEditor::pointsTool, false, 1280, 388, 9.0) },
-            { "lane-06", lanes (6, CurveEditor::pointsTool, false, 1280, 388, 9.0) },
-            { "lane-07", lanes (7, CurveEditor::pointsTool, false, 1280, 388, 9.0) },
-            { "lane-08", lanes (8, CurveEditor::pointsTool, false, 1280, 388, 9.0) },
-            { "lane-09", lanes (9, CurveEditor::pointsTool, false, 1280, 388, 9.0) },
-            { "lane-10", lanes (10, CurveEditor::pointsTool, false, 1280, 388, 9.0) },
-            { "lane-11", lanes (11, CurveEditor::pointsTool, false, 1280, 388, 9.0) },
-            { "lane-12", lanes (12, CurveEditor::pointsTool, false, 1280, 388, 9.0) },
-            { "lane-13", lanes (13, CurveEditor::pointsTool, false, 1280, 388, 9.0) },
-            { "lane-14", lanes (14, CurveEditor::pointsTool, false, 1280, 388, 9.0) },
-            { "lanes-heaviest", heaviestLanes },
-            { "lfo-page", lfoPage (false, 1248, 210) },
-            { "lfo-page-ramp", lfoPage (true, 1248, 210) },
-            { "lfo-page-large", lfoPage (true, 1856, 300) },
-            { "mod-page-minus", modPage (-1.0f, 1248, 560) },
-            { "mod-page-zero", modPage (0.0f, 1248, 560) },
-            { "mod-page-plus", modPage (1.0f, 1248, 560) },
-            { "window-build", windowPicture (window::buildPage, w, h), twoThemes },
-            { "window-build-playing", windowPicture (window::buildPage, w, h, true), oneTheme },
-            { "window-pattern", windowPicture (window::patternPage, w, h), twoThemes },
-            { "window-pattern-steps", patternWindow (false), twoThemes },
-            { "window-pattern-melody", patternWindow (true), twoThemes },
-            { "window-lfo", windowPicture (window::lfoPage, w, h), twoThemes },
-            { "window-mod", windowPicture (window::modPage, w, h), twoThemes },
-            { "window-fx", windowPicture (window::fxPage, w, h), twoThemes },
-            { "window-sidechain", windowPicture (window::sidechainPage, w, h), twoThemes },
-            { "window-setup", windowPicture (window::setupPage, w, h), twoThemes },
-            { "window-build-large", windowPicture (window::buildPage, W, H), oneTheme },
-            { "window-pattern-large", windowPicture (window::patternPage, W, H), oneTheme },
-            { "window-lfo-large", windowPicture (window::lfoPage, W, H), oneTheme },
-            { "window-mod-large", windowPicture (window::modPage, W, H), oneTheme },
-            { "window-fx-large", windowPicture (window::fxPage, W, H), oneTheme },
-            { "window-sidechain-large", windowPicture (window::sidechainPage, W, H), oneTheme },
-            { "window-setup-large", windowPicture (window::setupPage, W, H), oneTheme },
-            { "fx", fxPage },
-            { "fx-meters", fxMeters },
-            { "setup", setupPage },
-            { "sidechain", sidechainSingle },
-            { "sidechain-multiband", sidechainMultiband },
-            { "sidechain-points", sidechainPoints },
-            { "sidechain-picker", sidechainPicker },
-            { "big-editor", bigEditor (0) },
-            { "big-editor-zoom4", bigEditor (2) },
-            { "sample-slots", sampleStrips, twoThemes },
-        };
-        return table;
-    }
-
     /** The effect's BUILD page with the track gate on: the rate-lane pattern, whose hits the
         lane editor's hits row shows. */
     std::function<juce::Image (TavelikAudioProcessor&, ui::Look&)> gatedWindow (int width, int height)
     {
         return [=] (TavelikAudioProcessor& processor, ui::Look&) {
-            const auto saved = processor.apvts.getRawParameterValue ("pattern")->load();
             processor.setParameterById ("pattern", (float) hitTables::lfoPattern);
-            auto image = editorWindow (processor, window::buildPage, width, height, false);
-            processor.setParameterById ("pattern", saved);
-            return image;
+            return editorWindow (processor, window::buildPage, width, height, false);
         };
     }
 
-    /** Pictures of one edition only; the effect's window-build has its track gate off. */
-    std::vector<Picture> editionPictures()
+    struct Picture
     {
-        if constexpr (edition::isEffect)
-            return { { "window-build-gate", gatedWindow (TavelikAudioProcessorEditor::defaultWidth, TavelikAudioProcessorEditor::defaultHeight), { 0, 5 } },
-                     { "window-build-gate-large", gatedWindow (TavelikAudioProcessorEditor::maximumWidth, TavelikAudioProcessorEditor::maximumHeight), { 0 } } };
+        juce::String name;
+        std::function<juce::Image (TavelikAudioProcessor&, ui::Look&)> render;
+        std::vector<int> themes {}; // the theme indexes it is rendered in; empty: all
+    };
 
-        return {};
+    /** The pictures of this edition, made once. */
+    const std::vector<Picture>& pictures()
+    {
+        static const std::vector<Picture> table = [] {
+            // The window's pages in two themes at the default size, and in one at the largest.
+            const std::vector<int> twoThemes { 0, 5 }, oneTheme { 0 };
+            constexpr int w = TavelikAudioProcessorEditor::defaultWidth, h = TavelikAudioProcessorEditor::defaultHeight;
+            constexpr int W = TavelikAudioProcessorEditor::maximumWidth, H = TavelikAudioProcessorEditor::maximumHeight;
+            std::vector<Picture> all {
+                { "look", lookGallery },
+                { "preset-bar", presetBars },
+                { "energy", energyAnimation },
+                { "drag-out", dragOutTile },
+                { "hitgrid", hitGridPicture },
+                { "rate-lane", rateLanes },
+                { "seq-roll", seqRolls },
+                { "lanes-points", lanes (lanes::hp, CurveEditor::pointsTool, false, 1280, 388, 13.3) },
+                { "lanes-draw", lanes (lanes::build, CurveEditor::drawTool, false, 1280, 388, -1.0) },
+                { "lanes-step", lanes (lanes::hitRate, CurveEditor::stepTool, false, 1280, 388, -1.0) },
+                { "lanes-lfo", lanes (lanes::reverb, CurveEditor::lfoTool, false, 1280, 388, 22.0) },
+                { "lanes-shapes", lanes (lanes::lp, CurveEditor::pointsTool, true, 1280, 388, -1.0) },
+                { "lanes-wide", lanes (lanes::pan, CurveEditor::pointsTool, false, 1920, 560, 5.0) },
+            };
+
+            for (int lane = 0; lane < TavelikAudioProcessor::numLanes; ++lane)
+                all.push_back ({ "lane-" + juce::String (lane).paddedLeft ('0', 2), lanes (lane, CurveEditor::pointsTool, false, 1280, 388, 9.0) });
+
+            const std::vector<Picture> others {
+                { "lanes-heaviest", heaviestLanes },
+                { "lfo-page", lfoPage (false, 1248, 210) },
+                { "lfo-page-ramp", lfoPage (true, 1248, 210) },
+                { "lfo-page-large", lfoPage (true, 1856, 300) },
+                { "mod-page-minus", modPage (-1.0f, 1248, 560) },
+                { "mod-page-zero", modPage (0.0f, 1248, 560) },
+                { "mod-page-plus", modPage (1.0f, 1248, 560) },
+                { "window-build", windowPicture (window::buildPage, w, h), twoThemes },
+                { "window-build-playing", windowPicture (window::buildPage, w, h, true), oneTheme },
+                { "window-lfo", windowPicture (window::lfoPage, w, h), twoThemes },
+                { "window-mod", windowPicture (window::modPage, w, h), twoThemes },
+                { "window-fx", windowPicture (window::fxPage, w, h), twoThemes },
+                { "window-sidechain", windowPicture (window::sidechainPage, w, h), twoThemes },
+                { "window-setup", windowPicture (window::setupPage, w, h), twoThemes },
+                { "window-build-large", windowPicture (window::buildPage, W, H), oneTheme },
+                { "window-lfo-large", windowPicture (window::lfoPage, W, H), oneTheme },
+                { "window-mod-large", windowPicture (window::modPage, W, H), oneTheme },
+                { "window-fx-large", windowPicture (window::fxPage, W, H), oneTheme },
+                { "window-sidechain-large", windowPicture (window::sidechainPage, W, H), oneTheme },
+                { "window-setup-large", windowPicture (window::setupPage, W, H), oneTheme },
+                { "fx", fxPage },
+                { "fx-meters", fxMeters },
+                { "setup", setupPage },
+                { "sidechain", sidechainSingle },
+                { "sidechain-multiband", sidechainMultiband },
+                { "sidechain-points", sidechainPoints },
+                { "sidechain-picker", sidechainPicker },
+                { "big-editor", bigEditor (0) },
+                { "big-editor-zoom4", bigEditor (2) },
+                { "sample-slots", sampleStrips, twoThemes },
+            };
+            all.insert (all.end(), others.begin(), others.end());
+
+            // The effect never shows its PATTERN page, and its window-build has the track gate off.
+            if constexpr (edition::isEffect)
+            {
+                all.push_back ({ "window-build-gate", gatedWindow (w, h), twoThemes });
+                all.push_back ({ "window-build-gate-large", gatedWindow (W, H), oneTheme });
+            }
+            else
+            {
+                all.push_back ({ "window-pattern", windowPicture (window::patternPage, w, h), twoThemes });
+                all.push_back ({ "window-pattern-steps", patternWindow (false), twoThemes });
+                all.push_back ({ "window-pattern-melody", patternWindow (true), twoThemes });
+                all.push_back ({ "window-pattern-large", windowPicture (window::patternPage, W, H), oneTheme });
+            }
+
+            return all;
+        }();
+        return table;
     }
 
     bool writePng (const juce::Image& image, const juce::File& file)
@@ -1153,17 +1127,12 @@ int main (int argc, char** argv)
             ui::setTheme (theme);
             look.applyThemeColours();
 
-            auto all = pictures();
-
-            for (auto& extra : editionPictures())
-                all.push_back (std::move (extra));
-
-            for (const auto& picture : all)
+            for (const auto& picture : pictures())
             {
                 if (! picture.themes.empty() && std::find (picture.themes.begin(), picture.themes.end(), theme) == picture.themes.end())
                     continue;
 
-                const auto file = folder.getChildFile (juce::String (picture.name) + "-" + ui::currentTheme().name.toLowerCase() + ".png");
+                const auto file = folder.getChildFile (picture.name + "-" + ui::currentTheme().name.toLowerCase() + ".png");
                 processor->restoreStateXml (*pristine, true);
 
                 if (! writePng (picture.render (*processor, look), file))

@@ -68,6 +68,17 @@ namespace editor_testing
         return image;
     }
 
+    /** Whether two pictures have the same pixels all over the area. */
+    inline bool sameIn (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+    {
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+
+        return true;
+    }
+
     /** Counts the repaints a component asks for, in place of the picture it would keep, and
         keeps the areas of those that ask for part of it. */
     struct RepaintCounter final : juce::CachedComponentImage

@@ -256,13 +256,7 @@ TEST (EffectFxPage, theSixthPanelIsHeadedOnYourTrack)
     const auto headed = [&] (const char* heading) {
         const auto image = paintImage (page.getWidth(), page.getHeight(),
                                        [&] (juce::Graphics& g) { ui::drawPanel (g, panel, heading, juce::Colours::white, ""); });
-
-        for (int y = title.getY(); y < title.getBottom(); ++y)
-            for (int x = title.getX(); x < title.getRight(); ++x)
-                if (image.getPixelAt (x, y) != pageImage.getPixelAt (x, y))
-                    return false;
-
-        return true;
+        return sameIn (image, pageImage, title);
     };
 
     EXPECT_TRUE (headed ("ON YOUR TRACK"));
@@ -326,17 +320,13 @@ TEST (EffectPatternPage, hasNoHitEnvelopeButKeepsItsKnobsBound)
         page.drawEnvelope (g);
     }
 
-    for (int y = 0; y < blank.getHeight(); y += 2)
-        for (int x = 0; x < blank.getWidth(); x += 2)
-            ASSERT_EQ (drawn.getPixelAt (x, y), blank.getPixelAt (x, y)) << x << ", " << y;
+    ASSERT_TRUE (sameIn (drawn, blank, blank.getBounds()));
 
     const auto withAreas = paintImage (page.getWidth(), page.getHeight(), [&page] (juce::Graphics& g) { page.paint (g); });
     page.envelopeArea = page.envelopeCaptionArea = {};
     const auto withoutAreas = paintImage (page.getWidth(), page.getHeight(), [&page] (juce::Graphics& g) { page.paint (g); });
 
-    for (int y = 400; y < 540; ++y)
-        for (int x = 20; x < 220; ++x)
-            ASSERT_EQ (withAreas.getPixelAt (x, y), withoutAreas.getPixelAt (x, y)) << x << ", " << y;
+    ASSERT_TRUE (sameIn (withAreas, withoutAreas, { 20, 400, 200, 140 }));
 }
 
 //==============================================================================
@@ -467,36 +457,27 @@ TEST (EffectHitsRow, drawsTheMarksAndTheEditedMarkOnlyWhileTheHitsGateTheTrack)
         return paintImage (r.editor.getWidth(), r.editor.getHeight(), [&r] (juce::Graphics& g) { r.editor.paint (g); });
     };
 
-    const auto same = [] (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area) {
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                    return false;
-
-        return true;
-    };
-
     const auto gate = hitTables::lfoPattern;
     const auto emptyRow = paintWith (gate, false, false, true);
     const auto gated = paintWith (gate, false, false);
     const auto ungated = paintWith (12, false, false);
     const auto ungatedEmpty = paintWith (12, false, false, true);
 
-    EXPECT_FALSE (same (gated, emptyRow, row)) << "the gate's hits are drawn";
-    EXPECT_TRUE (same (ungated, ungatedEmpty, row)) << "with Quarter Pump the row stays empty";
-    EXPECT_TRUE (same (emptyRow, ungatedEmpty, row));
-    EXPECT_FALSE (same (gated, ungated, caption)) << "TRACK GATE or NO GATE";
+    EXPECT_FALSE (sameIn (gated, emptyRow, row)) << "the gate's hits are drawn";
+    EXPECT_TRUE (sameIn (ungated, ungatedEmpty, row)) << "with Quarter Pump the row stays empty";
+    EXPECT_TRUE (sameIn (emptyRow, ungatedEmpty, row));
+    EXPECT_FALSE (sameIn (gated, ungated, caption)) << "TRACK GATE or NO GATE";
 
     const auto editedGate = paintWith (gate, false, true);
-    EXPECT_FALSE (same (editedGate, gated, editedMark)) << "PATTERN EDITED";
-    EXPECT_FALSE (same (editedGate, gated, row));
+    EXPECT_FALSE (sameIn (editedGate, gated, editedMark)) << "PATTERN EDITED";
+    EXPECT_FALSE (sameIn (editedGate, gated, row));
 
     // The host's MIDI Only changes not one pixel of the lane editor.
     for (const auto& [pattern, customHits] : { std::pair<int, bool> { gate, true }, { gate, false }, { 12, true } })
     {
         const auto off = paintWith (pattern, false, customHits);
         const auto on = paintWith (pattern, true, customHits);
-        EXPECT_TRUE (same (off, on, r.editor.getLocalBounds())) << pattern << (customHits ? " with custom hits" : "");
+        EXPECT_TRUE (sameIn (off, on, r.editor.getLocalBounds())) << pattern << (customHits ? " with custom hits" : "");
     }
 }
 

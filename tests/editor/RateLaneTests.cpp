@@ -85,12 +85,7 @@ namespace
     /** Whether two pictures agree over x 8..439 of the rows, left of the rate labels. */
     bool sameRows (const juce::Image& a, const juce::Image& b, int top, int bottom)
     {
-        for (int y = top; y < bottom; ++y)
-            for (int x = 8; x < 440; ++x)
-                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                    return false;
-
-        return true;
+        return sameIn (a, b, { 8, top, 432, bottom - top });
     }
 }
 

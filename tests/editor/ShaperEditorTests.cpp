@@ -403,14 +403,7 @@ TEST (ShaperEditor, thePlayheadFollowsTheHostBeatWhileTheBuildRuns)
 
 TEST (ShaperEditor, theOpenPickerFollowsTheBandColourTheThemeAndTheSize)
 {
-    const auto same = [] (const juce::Image& a, const juce::Image& b) {
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                    return false;
-
-        return true;
-    };
+    const auto same = [] (const juce::Image& a, const juce::Image& b) { return sameIn (a, b, a.getBounds()); };
 
     EditorFixture f;
     f.setMultiband (true);
