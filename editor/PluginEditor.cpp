@@ -1102,9 +1102,7 @@ bool TavelikAudioProcessorEditor::isInterestedInFileDrag (const juce::StringArra
     if constexpr (edition::isEffect)
         return false;
 
-    return std::any_of (files.begin(), files.end(), [] (const juce::String& path) {
-        return path.endsWithIgnoreCase (".mid") || path.endsWithIgnoreCase (".midi");
-    });
+    return std::any_of (files.begin(), files.end(), isMidiFilePath);
 }
 
 void TavelikAudioProcessorEditor::filesDropped (const juce::StringArray& files, int, int)

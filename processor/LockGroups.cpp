@@ -65,9 +65,9 @@ void TavelikAudioProcessor::mergeLockedSections (const juce::XmlElement& saved)
         laneCustom[lanes::hitRate].store (textFlag (saved.getStringAttribute ("custom_hitRate")));
     }
 
-    if (presetLocks[2])
+    if (presetLocks[soundsLock])
     {
-        copyBackParameters (saved, 2);
+        copyBackParameters (saved, soundsLock);
 
         for (int slot = 0; slot < numSlots; ++slot)
         {

@@ -1,6 +1,7 @@
 #include "processor/ParameterLayout.h"
 
 #include "edition/Edition.h"
+#include "engine/EngineSettings.h"
 #include "processor/ChoiceLists.h"
 #include "processor/PluginProcessor.h"
 
@@ -27,7 +28,7 @@ juce::String slotParamId (int slot, const juce::String& field)
 juce::String decayText (float seconds, int /*maximumLength*/)
 {
     // The top of the range means no decay; the threshold is where two decimals would round to 9.99.
-    if (seconds >= 9.985f)
+    if (seconds >= engineTables::decayOffThreshold)
         return "Off";
 
     return juce::String (seconds, 2) + " s";

@@ -93,6 +93,7 @@ public:
     static constexpr int numSlots = EngineSettings::numSlots;
     static constexpr int numSeqSteps = EngineSettings::numSeqSteps;
     static constexpr int numLockGroups = 6;
+    static constexpr int soundsLock = 2; // the presetLocks entry of "Sounds (one-shots)"
     static constexpr int captureCapacity = 1024;
 
     /** One point of a drawn line; the engine renders and fits lines, so it owns the record. */
@@ -167,6 +168,14 @@ public:
         for the state from its own. The message thread, the only writer, may read
         slotReferences directly. */
     juce::String slotReference (int slot) const;
+
+    /** The file name a slot's "file:" reference names while the slot holds no sample ("" for
+        a loaded slot or any other reference), read from the text without touching the file.
+        Message thread. */
+    juce::String missingSlotFile (int slot) const;
+
+    /** The status text of a sample file that is not there: "Sample not found: kick.wav". */
+    static juce::String missingSampleText (const juce::String& fileName);
 
     /** The patterns of the file types a slot opens ("*.wav;*.aif;..."), for choosers and drops. */
     static juce::String sampleFileWildcard();

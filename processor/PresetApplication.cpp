@@ -120,7 +120,7 @@ void TavelikAudioProcessor::applyFactoryPreset (int index)
 
     const int sound = preset.sampleForCategory (index);
 
-    if (edition::factoryPresetsLoadSounds && sound >= 0 && ! presetLocks[2])
+    if (edition::factoryPresetsLoadSounds && sound >= 0 && ! presetLocks[soundsLock])
         loadBuiltinSample (0, sound);
 
     if (preset.chopType != 0)

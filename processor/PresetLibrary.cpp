@@ -345,7 +345,7 @@ void TavelikAudioProcessor::applyEmbeddedPreset (juce::XmlElement& state)
 
     state.setAttribute ("offsetModel", "2");
 
-    if (presetLocks[2] && slotSamples[0] != nullptr)
+    if (presetLocks[soundsLock] && slotSamples[0] != nullptr)
         state.setAttribute ("slot0", slotReferences[0]);
 
     restoreStateXml (state, true);

@@ -135,7 +135,7 @@ namespace
 
         if (! file.exists())
         {
-            failure = StatusText::missing + fileName;
+            failure = TavelikAudioProcessor::missingSampleText (fileName);
             return {};
         }
 
@@ -215,6 +215,21 @@ juce::String TavelikAudioProcessor::slotReference (int slot) const
 
     const juce::ScopedLock lock (slotReferencesLock);
     return slotReferences[(size_t) slot];
+}
+
+juce::String TavelikAudioProcessor::missingSlotFile (int slot) const
+{
+    const auto reference = slotReference (slot);
+
+    if (! reference.startsWith (ReferencePrefix::file) || slotSamples[(size_t) slot] != nullptr)
+        return {};
+
+    return reference.fromFirstOccurrenceOf (":", false, false).fromLastOccurrenceOf ("/", false, false).fromLastOccurrenceOf ("\\", false, false);
+}
+
+juce::String TavelikAudioProcessor::missingSampleText (const juce::String& fileName)
+{
+    return StatusText::missing + fileName;
 }
 
 juce::String TavelikAudioProcessor::sampleFileWildcard()

@@ -2,9 +2,9 @@
 
 #include "content/BuiltinSounds.h"
 
-#include <map>
-#include <string>
-#include <vector>
+#include <algorithm>
+#include <array>
+#include <cstring>
 
 namespace samplelibrary
 {
@@ -12,31 +12,30 @@ namespace samplelibrary
     {
         const auto names = builtinSoundNames();
 
-        // The categories in the order the catalogue first names them, each with its sounds in
+        // A submenu per category, in the catalogue's category order, each with its sounds in
         // number order.
-        std::vector<juce::String> categories;
-        std::map<std::string, juce::PopupMenu> submenus;
+        std::array<juce::PopupMenu, builtinCategories.size()> submenus;
 
         for (int kind = 0; kind < names.size() && kind < numBuiltinSounds; ++kind)
         {
-            const juce::String category (builtinSounds[(size_t) kind].category);
-            auto [entry, isNew] = submenus.try_emplace (category.toStdString());
+            const auto* category = builtinSounds[(size_t) kind].category;
+            const auto entry = std::find_if (builtinCategories.begin(), builtinCategories.end(),
+                                             [category] (const char* c) { return std::strcmp (c, category) == 0; });
 
-            if (isNew)
-                categories.push_back (category);
-
-            entry->second.addItem (firstBuiltin + kind, names[kind]);
+            if (entry != builtinCategories.end())
+                submenus[(size_t) (entry - builtinCategories.begin())].addItem (firstBuiltin + kind, names[kind]);
         }
 
         juce::PopupMenu menu;
         menu.addSectionHeader ("Tavelik sounds (" + juce::String (names.size()) + ")");
 
-        for (const auto& category : categories)
-            menu.addSubMenu (category, submenus[category.toStdString()]);
+        for (size_t c = 0; c < builtinCategories.size(); ++c)
+            if (submenus[c].getNumItems() > 0)
+                menu.addSubMenu (builtinCategories[c], submenus[c]);
 
         menu.addSectionHeader ("My library");
 
-        const bool hasFolder = state.folder != juce::File() && state.folder.isDirectory();
+        const bool hasFolder = state.hasFolder();
         menu.addItem (browseLibrary, hasFolder ? "Browse " + state.folder.getFileName() + "..." : juce::String ("Browse my samples..."));
         menu.addItem (chooseLibraryFolder, hasFolder ? "Change my library folder..." : "Set my library folder...");
 

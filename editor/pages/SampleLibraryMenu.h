@@ -25,6 +25,8 @@ namespace samplelibrary
         juce::StringArray recent; // full paths, newest first
         bool slotHoldsSample = false;
         int layerCount = 1;
+
+        bool hasFolder() const { return folder.isDirectory(); }
     };
 
     juce::PopupMenu build (const MenuState& state);

@@ -4,11 +4,11 @@
 #include "editor/Look.h"
 #include "editor/Platform.h"
 #include "editor/pages/SampleLibraryMenu.h"
+#include "processor/ChoiceLists.h"
 #include "processor/ParameterLayout.h"
 #include "processor/UserFolders.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace
 {
@@ -21,26 +21,17 @@ namespace
                              "built-in library (snares, claps, vox, synths...)\n"
                              "+ layers up to 5 sounds on every hit";
 
-    /** The file name a "file:" reference names, without reading the path as a file. */
-    juce::String referencedFileName (const juce::String& reference)
+    /** The file a dropped or recent path names; a relative path names none, so it fails to
+        load as a missing file. */
+    juce::File fileOfPath (const juce::String& path)
     {
-        if (! reference.startsWith ("file:"))
-            return {};
-
-        return reference.fromFirstOccurrenceOf (":", false, false).fromLastOccurrenceOf ("/", false, false).fromLastOccurrenceOf ("\\", false, false);
+        return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
     }
+}
 
-    bool isMidiPath (const juce::String& path)
-    {
-        return path.endsWithIgnoreCase (".mid") || path.endsWithIgnoreCase (".midi");
-    }
-
-    /** Brighter by the factor, as a lamp behind the panel would make it. */
-    juce::Colour brightened (juce::Colour c, float factor)
-    {
-        const auto lift = [factor] (juce::uint8 v) { return (juce::uint8) juce::roundToInt (255.0f - (255.0f - (float) v) / factor); };
-        return juce::Colour (lift (c.getRed()), lift (c.getGreen()), lift (c.getBlue()), c.getAlpha());
-    }
+bool isMidiFilePath (const juce::String& path)
+{
+    return path.endsWithIgnoreCase (".mid") || path.endsWithIgnoreCase (".midi");
 }
 
 //==============================================================================
@@ -56,9 +47,7 @@ SampleSlots::SampleSlots (TavelikAudioProcessor& p)
         addAndMakeVisible (*slider);
     }
 
-    modeBox.addItem ("Repitch", 1);
-    modeBox.addItem ("Warp", 2);
-    modeBox.addItem ("Formant", 3);
+    modeBox.addItemList (pitchModeNames(), 1);
     modeBox.setTooltip ("Repitch: lower = slower (classic). Warp: the length stays (pads, loops). Formant: length + voice character stay (vocals)");
     addAndMakeVisible (modeBox);
 
@@ -127,16 +116,11 @@ void SampleSlots::bindSlot()
     static constexpr std::array<const char*, 7> fields { "Start", "Length", "Level", "Pitch", "Att", "Rel", "Dec" };
     const auto controls = sliders();
 
-    loopAttachment = ui::attachButton (tree, slotParamId (slot, "Loop"), loopToggle);
-
     for (size_t i = 0; i < fields.size(); ++i)
-    {
-        if (i == 4)
-            revAttachment = ui::attachButton (tree, slotParamId (slot, "Rev"), revToggle);
-
         sliderAttachments[i] = ui::attachSlider (tree, slotParamId (slot, fields[i]), *controls[i]);
-    }
 
+    loopAttachment = ui::attachButton (tree, slotParamId (slot, "Loop"), loopToggle);
+    revAttachment = ui::attachButton (tree, slotParamId (slot, "Rev"), revToggle);
     modeAttachment = ui::attachCombo (tree, slotParamId (slot, "Mode"), modeBox);
 
     // An attachment installs its parameter's own texts; the bars read shorter ones.
@@ -176,7 +160,7 @@ void SampleSlots::refreshSlots()
     }
     else
     {
-        missingFile = referencedFileName (processor.slotReference (boundSlot));
+        missingFile = processor.missingSlotFile (boundSlot);
     }
 
     repaint();
@@ -223,15 +207,23 @@ void SampleSlots::stepSample (int delta)
 
 bool SampleSlots::loadFileIntoSlot (int slot, const juce::File& file)
 {
-    const bool loaded = processor.loadSampleFile (slot, file);
+    const bool loaded = loadSample (slot, file);
 
-    if (loaded)
-        processor.presetLocks[soundsLock] = true;
-    else
+    if (! loaded)
         showFailure ({ processor.slotStatusText });
 
     refreshSlots();
     return loaded;
+}
+
+bool SampleSlots::loadSample (int slot, const juce::File& file)
+{
+    // The user's own file stays when presets change.
+    if (! processor.loadSampleFile (slot, file))
+        return false;
+
+    processor.presetLocks[soundsLock] = true;
+    return true;
 }
 
 void SampleSlots::showFailure (const juce::StringArray& failures)
@@ -256,22 +248,19 @@ void SampleSlots::showLibrary (int slot)
     // button, and so with the strip.
     ui::showMenu (
         samplelibrary::build (state), libraryButton,
-        [this, slot, recent = state.recent, folder = state.folder] (int result) { handleLibraryResult (result, slot, recent, folder); },
+        [this, slot, state] (int result) { handleLibraryResult (result, slot, state); },
         ui::MenuPlace::atOwner);
 }
 
-void SampleSlots::handleLibraryResult (int result, int slot, const juce::StringArray& recent, const juce::File& folder)
+void SampleSlots::handleLibraryResult (int result, int slot, const samplelibrary::MenuState& state)
 {
     using namespace samplelibrary;
-    const bool hasFolder = folder != juce::File() && folder.isDirectory();
+    const auto folder = state.hasFolder() ? state.folder : juce::File();
 
     if (result >= firstRecent)
     {
-        if (const auto entry = result - firstRecent; entry < recent.size())
-        {
-            const auto& path = recent[entry];
-            loadFileIntoSlot (slot, juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File());
-        }
+        if (const auto entry = result - firstRecent; entry < state.recent.size())
+            loadFileIntoSlot (slot, fileOfPath (state.recent[entry]));
     }
     else if (result >= firstBuiltin)
     {
@@ -287,13 +276,13 @@ void SampleSlots::handleLibraryResult (int result, int slot, const juce::StringA
     }
     else if (result == browseLibrary)
     {
-        chooseFile (slot, hasFolder ? folder : juce::File());
+        chooseFile (slot, folder);
     }
     else if (result == chooseLibraryFolder)
     {
         juce::Component::SafePointer<SampleSlots> safe (this);
         chooser.reset();
-        chooser = platform::actions().openChooser ({ "Your sample folder", hasFolder ? folder : juce::File(), {}, true },
+        chooser = platform::actions().openChooser ({ "Your sample folder", folder, {}, true },
                                                    [safe, slot] (const juce::File& picked) {
                                                        if (safe == nullptr || ! picked.isDirectory())
                                                            return;
@@ -330,7 +319,7 @@ void SampleSlots::chooseFile (int slot, const juce::File& start)
 //==============================================================================
 bool SampleSlots::isInterestedInFileDrag (const juce::StringArray& files)
 {
-    return std::any_of (files.begin(), files.end(), [] (const juce::String& path) { return ! isMidiPath (path); });
+    return std::any_of (files.begin(), files.end(), [] (const juce::String& path) { return ! isMidiFilePath (path); });
 }
 
 void SampleSlots::fileDragEnter (const juce::StringArray&, int, int)
@@ -359,20 +348,13 @@ void SampleSlots::filesDropped (const juce::StringArray& files, int x, int y)
             break;
 
         // MIDI files are the window's to import, not sounds that failed.
-        if (isMidiPath (path))
+        if (isMidiFilePath (path))
             continue;
 
-        const auto file = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
-
-        if (processor.loadSampleFile (target, file))
-        {
-            processor.presetLocks[soundsLock] = true;
+        if (loadSample (target, fileOfPath (path)))
             ++target;
-        }
         else
-        {
             failures.add (processor.slotStatusText);
-        }
     }
 
     refreshSlots();
@@ -463,7 +445,7 @@ void SampleSlots::paint (juce::Graphics& g)
     const auto& theme = ui::currentTheme();
     const auto panel = juce::Rectangle<float> (1.0f, 1.0f, std::max ((float) getWidth() - 2.0f, 0.0f), std::max ((float) getHeight() - 2.0f, 0.0f));
 
-    g.setColour (dragHover ? brightened (theme.panel, 1.15f) : theme.panel);
+    g.setColour (dragHover ? theme.panel.brighter (0.15f) : theme.panel);
     g.fillRoundedRectangle (panel, 8.0f);
     g.setColour (dragHover ? theme.accent : theme.outline);
     g.drawRoundedRectangle (panel, 8.0f, 1.5f);
@@ -501,7 +483,7 @@ juce::String SampleSlots::tabLabel (int slot) const
     if (const auto& sample = processor.slotSamples[(size_t) slot])
         return number + sample->name;
 
-    if (const auto missing = referencedFileName (processor.slotReference (slot)); missing.isNotEmpty())
+    if (const auto missing = processor.missingSlotFile (slot); missing.isNotEmpty())
         return number + juce::File::createFileWithoutCheckingPath (missing).getFileNameWithoutExtension() + " (missing)";
 
     return number + "empty";
@@ -565,7 +547,7 @@ void SampleSlots::paintWave (juce::Graphics& g)
     {
         g.setColour (theme.dimText);
         g.setFont (ui::bodyFont (12.5f));
-        g.drawFittedText (missingFile.isNotEmpty() ? "Sample not found: " + missingFile : juce::String (hint), area,
+        g.drawFittedText (missingFile.isNotEmpty() ? TavelikAudioProcessor::missingSampleText (missingFile) : juce::String (hint), area,
                           juce::Justification::centred, 3);
         return;
     }

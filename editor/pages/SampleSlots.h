@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/Binding.h"
+#include "editor/pages/SampleLibraryMenu.h"
 #include "editor/pages/SlotWaveform.h"
 #include "processor/PluginProcessor.h"
 
@@ -9,6 +10,9 @@
 #include <array>
 #include <memory>
 #include <vector>
+
+/** True for a ".mid" or ".midi" path: the window imports those as hits, the strip leaves them. */
+bool isMidiFilePath (const juce::String& path);
 
 /** The one-shot layer strip of the BUILD page: a tab per layer with the Sounds lock, the ten
     controls of the selected slot, its waveform with trim and fade handles, the library menu,
@@ -32,7 +36,7 @@ public:
 
     /** The library menu for a slot, opened beside the LIBRARY button; and what its items do. */
     void showLibrary (int slot);
-    void handleLibraryResult (int result, int slot, const juce::StringArray& recent, const juce::File& folder);
+    void handleLibraryResult (int result, int slot, const samplelibrary::MenuState& state);
 
     /** The one-shot file chooser for a slot, opened at a folder or file (the default place for none). */
     void chooseFile (int slot, const juce::File& start);
@@ -61,7 +65,7 @@ public:
     void fileDragExit (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 
-    static constexpr int soundsLock = 2; // the presetLocks entry of "Sounds (one-shots)"
+    static constexpr int soundsLock = TavelikAudioProcessor::soundsLock;
 
     //==============================================================================
     TavelikAudioProcessor& processor;
@@ -93,6 +97,7 @@ private:
     void stepSample (int delta);
     void cellClicked (int cell, bool rightButton, juce::Point<float> p);
     int tabCellAt (juce::Point<float> p, int cells) const;
+    bool loadSample (int slot, const juce::File& file);
     void showFailure (const juce::StringArray& failures);
     void paintTabs (juce::Graphics& g);
     void paintPadlock (juce::Graphics& g);

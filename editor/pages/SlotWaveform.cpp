@@ -1,5 +1,7 @@
 #include "editor/pages/SlotWaveform.h"
 
+#include "engine/EngineSettings.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -74,7 +76,7 @@ namespace slotwave
 
     juce::String decayText (double seconds)
     {
-        return seconds >= 9.985 ? juce::String ("Decay Off") : "Dec " + timeText (seconds);
+        return seconds >= engineTables::decayOffThreshold ? juce::String ("Decay Off") : "Dec " + timeText (seconds);
     }
 
     double playedSeconds (double start, double length, int numFrames, double sampleRate) noexcept
