@@ -115,8 +115,7 @@ LfoPage::LfoPage (TavelikAudioProcessor& p)
     for (auto* knob : { &modFromKnob, &modToKnob })
     {
         knob->knob.textFromValueFunction = [this] (double v) {
-            const auto* sync = processor.rawParams.lfoSync;
-            return hitRateText ((float) v, sync != nullptr && sync->load() > 0.5f);
+            return hitRateText ((float) v, ui::rawIsOn (processor.rawParams.lfoSync));
         };
         knob->knob.updateText();
     }

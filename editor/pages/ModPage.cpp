@@ -16,11 +16,6 @@ namespace
         return "mod" + juce::String (card + 1) + field;
     }
 
-    bool rawIsOn (const std::atomic<float>* raw) noexcept
-    {
-        return raw != nullptr && raw->load() > 0.5f;
-    }
-
     const juce::String helpText { "Each MOD LFO pushes its target on top of the lanes, the knobs and BOMBER: + depth = more of the effect, "
                                   "- depth = less. Turning a knob switches it on. Every control here can be automated in your DAW." };
 }
@@ -62,7 +57,7 @@ ModPage::ModPage (TavelikAudioProcessor& p)
             };
         }
 
-        card.rate.knob.textFromValueFunction = [syncRaw] (double v) { return hitRateText ((float) v, rawIsOn (syncRaw)); };
+        card.rate.knob.textFromValueFunction = [syncRaw] (double v) { return hitRateText ((float) v, ui::rawIsOn (syncRaw)); };
         card.rate.knob.updateText();
         card.depth.knob.textFromValueFunction = [] (double v) { return modDepthText (v); };
         card.depth.knob.updateText();

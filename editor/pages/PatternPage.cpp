@@ -312,7 +312,7 @@ void PatternPage::buildRateSection()
         ui::addKnob (*this, *entry, tree, entry == &rateFromKnob ? "hitFrom" : "hitTo",
                      entry == &rateFromKnob ? "Rate From" : "Rate To", lanes::hitRate);
         entry->knob.textFromValueFunction = [this] (double v) {
-            return hitRateText ((float) v, ui::rawValue (processor.rawParams.hitSync) > 0.5f);
+            return hitRateText ((float) v, ui::rawIsOn (processor.rawParams.hitSync));
         };
         entry->knob.onValueChange = [this] {
             rateLane.repaint();
