@@ -14,12 +14,6 @@ namespace
     constexpr int pageButtonWidth = 18;
     constexpr double chopTempo = 126.0;
     const juce::Colour scopeGreen { 0xff34d399 };
-
-    /** The synced cycles per beat or the free MOD rate at this tempo. */
-    double modCyclesPerBeat (float rate, bool synced, double bpm) noexcept
-    {
-        return synced ? syncedCyclesPerBeat (rate) : freeModRateHz (rate) * 60.0 / std::max (bpm, 1.0);
-    }
 }
 
 float modLfoValueAt (const EngineSettings& settings, const LaneTables& lanes, double beat, double bpm) noexcept
@@ -29,7 +23,7 @@ float modLfoValueAt (const EngineSettings& settings, const LaneTables& lanes, do
     const auto build = buildValueAt (settings, lanes, x, bpm);
     const auto depthLane = settings.laneValue (lanes, lanes::lfoDepth, x, build, bpm);
     const auto rateLane = clampLaneValue (settings.laneValue (lanes, lanes::lfoRate, x, build, bpm));
-    const auto cycles = beat * modCyclesPerBeat (rateLane, settings.lfoSync, bpm);
+    const auto cycles = beat * modLfoCyclesPerBeat (rateLane, settings.lfoSync, bpm);
     return lfoWaveAt (settings.lfoShape, cycles) * clampLaneValue (depthLane * settings.lfoDepth);
 }
 

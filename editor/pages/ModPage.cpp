@@ -82,10 +82,8 @@ juce::String ModPage::modDepthText (double depth)
 
 double ModPage::cyclesPerBar (bool synced, double rate, double bpm)
 {
-    if (synced)
-        return syncedCyclesPerBeat ((float) rate) * 4.0;
-
-    return juce::jlimit (0.25, 64.0, freeModRateHz ((float) rate) * 4.0 * 60.0 / std::max (bpm, 1.0));
+    const auto cycles = modLfoCyclesPerBeat ((float) rate, synced, bpm) * 4.0;
+    return synced ? cycles : juce::jlimit (0.25, 64.0, cycles);
 }
 
 juce::Path ModPage::wavePath (juce::Rectangle<float> area, int shape, double cycles, double depth)
