@@ -124,27 +124,26 @@ void ModPage::resized()
         const int d = std::max (b - 28, 0);
         const int e = h <= 20 ? 0 : std::max (h - 44, 0);
         juce::Rectangle<int> content { cx + 14, 34, d, e };
-        const auto take = [&content] (int height) { return content.removeFromTop (std::min (height, content.getHeight())); };
 
-        const auto switches = take (24);
+        const auto switches = content.removeFromTop (24);
         card.onButton.setBounds (cx + 14, switches.getY(), std::min (d, 70), switches.getHeight());
         card.syncButton.setBounds (cx + 14 + std::min (d, 70), switches.getY(), std::max (0, std::min (d - 70, 80)), switches.getHeight());
-        take (8);
+        content.removeFromTop (8);
 
-        const auto combos = take (44);
+        const auto combos = content.removeFromTop (44);
         const auto placeCombo = [&combos] (ui::LabeledCombo& combo, int comboX, int comboWidth) {
             auto area = juce::Rectangle<int> (comboX, combos.getY(), comboWidth, combos.getHeight());
-            combo.label.setBounds (area.removeFromTop (std::min (16, area.getHeight())));
-            combo.box.setBounds (area.removeFromTop (std::min (26, area.getHeight())));
+            combo.label.setBounds (area.removeFromTop (16));
+            combo.box.setBounds (area.removeFromTop (26));
         };
         placeCombo (card.target, cx + 16, std::max (d / 2 - 4, 0));
         placeCombo (card.shape, cx + d / 2 + 16, std::max (d - d / 2 - 4, 0));
-        take (10);
+        content.removeFromTop (10);
 
-        const auto knobs = take (120);
+        const auto knobs = content.removeFromTop (120);
         ui::placeKnob (card.rate, { cx + 14, knobs.getY(), d / 2, knobs.getHeight() });
         ui::placeKnob (card.depth, { cx + d / 2 + 14, knobs.getY(), d - d / 2, knobs.getHeight() });
-        take (10);
+        content.removeFromTop (10);
 
         card.previewArea = { cx + 14, content.getY(), d, std::max (0, std::min (content.getHeight(), 160)) };
     }
