@@ -13,7 +13,11 @@ namespace
     constexpr float tileMinWidth = 56.0f; // a slot is never narrower
     constexpr int pageButtonWidth = 18;
     constexpr double chopTempo = 126.0;
-    const juce::Colour scopeGreen { 0xff34d399 };
+
+    juce::Colour scopeGreen()
+    {
+        return ui::laneColour (lanes::lfoDepth);
+    }
 }
 
 float modLfoValueAt (const EngineSettings& settings, const LaneTables& lanes, double beat, double bpm) noexcept
@@ -83,8 +87,8 @@ juce::Colour LfoTiles::kindColour (int preset)
         return juce::Colour (0xff93c5fd);
 
     const auto& p = presets[(size_t) preset];
-    return juce::Colour (p.ramp ? 0xfffbbf24 : p.sync ? 0xff34d399
-                                                      : 0xff93c5fd);
+    return p.ramp ? ui::laneColour (lanes::lfoRate) : p.sync ? scopeGreen()
+                                                             : juce::Colour (0xff93c5fd);
 }
 
 void LfoTiles::resized()
@@ -243,7 +247,7 @@ void LfoScope::paint (juce::Graphics& g)
     g.setColour (juce::Colours::white);
     g.drawText ("<", header.withWidth (std::min (14, header.getWidth())), juce::Justification::centred);
     g.drawText (">", header.withLeft (std::max (header.getX(), header.getRight() - 14)), juce::Justification::centred);
-    g.setColour (scopeGreen);
+    g.setColour (scopeGreen());
     g.drawText (headerText (bar, bars), header.reduced (14, 0), juce::Justification::centred);
 
     const auto plotWidth = (float) std::max (w - 16, 0);
@@ -291,9 +295,9 @@ void LfoScope::paint (juce::Graphics& g)
             curve.lineTo (p);
     }
 
-    g.setColour (scopeGreen.withAlpha ((juce::uint8) 64));
+    g.setColour (scopeGreen().withAlpha ((juce::uint8) 64));
     g.strokePath (curve, juce::PathStrokeType (5.0f));
-    g.setColour (scopeGreen);
+    g.setColour (scopeGreen());
     g.strokePath (curve, juce::PathStrokeType (1.6f));
 
     g.setColour (theme.dimText);

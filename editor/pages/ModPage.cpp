@@ -8,7 +8,11 @@
 
 namespace
 {
-    const juce::Colour amber { 0xfffbbf24 };
+    juce::Colour amber()
+    {
+        return ui::laneColour (lanes::lfoRate);
+    }
+
     constexpr int gateTargetId = modTables::gate + 1; // the gate has its own page; no MOD reaches it
 
     juce::String modParamId (int card, const char* field)
@@ -46,7 +50,7 @@ ModPage::ModPage (TavelikAudioProcessor& p)
 
         for (auto* knob : { &card.rate, &card.depth })
         {
-            knob->knob.setColour (juce::Slider::rotarySliderFillColourId, amber);
+            knob->knob.setColour (juce::Slider::rotarySliderFillColourId, amber());
             knob->knob.onValueChange = [this] { repaint(); };
 
             // Turning a knob of a switched-off card means the user wants to hear it: the
@@ -162,7 +166,7 @@ void ModPage::paint (juce::Graphics& g)
         const auto title = "MOD " + juce::String (n + 1);
 
         if (on)
-            ui::drawPanel (g, card.bounds, title, amber, targets[juce::jlimit (0, targets.size() - 1, card.target.box.getSelectedItemIndex())]);
+            ui::drawPanel (g, card.bounds, title, amber(), targets[juce::jlimit (0, targets.size() - 1, card.target.box.getSelectedItemIndex())]);
         else
             ui::drawPanel (g, card.bounds, title, theme.dimText, "off - turn a knob");
 
@@ -179,7 +183,7 @@ void ModPage::paint (juce::Graphics& g)
 
         const auto cycles = cyclesPerBar (card.syncButton.getToggleState(), card.rate.knob.getValue(), bpm);
         const auto wave = wavePath (box, std::max (0, card.shape.box.getSelectedItemIndex()), cycles, card.depth.knob.getValue());
-        g.setColour (on ? amber : theme.dimText.withAlpha ((juce::uint8) 128));
+        g.setColour (on ? amber() : theme.dimText.withAlpha ((juce::uint8) 128));
         g.strokePath (wave, juce::PathStrokeType (1.8f));
 
         g.setColour (theme.dimText);
