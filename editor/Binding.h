@@ -21,6 +21,13 @@ namespace ui
         return raw != nullptr ? raw->load() : 0.0f;
     }
 
+    /** Whether a switch parameter's raw value is on (above one half); off where the pointer
+        is missing. */
+    inline bool rawIsOn (const std::atomic<float>* raw) noexcept
+    {
+        return rawValue (raw) > 0.5f;
+    }
+
     /** One knob with its caption. */
     struct LabeledKnob
     {

@@ -1,5 +1,6 @@
 #include "editor/KnobMenu.h"
 
+#include "editor/Binding.h"
 #include "editor/MidiLearn.h"
 #include "processor/ChoiceLists.h"
 #include "processor/ParameterLayout.h"
@@ -23,8 +24,7 @@ namespace knobmenu
 
         float plainValue (TavelikAudioProcessor& processor, const juce::String& id)
         {
-            const auto* raw = processor.apvts.getRawParameterValue (id);
-            return raw != nullptr ? raw->load() : 0.0f;
+            return ui::rawValue (processor.apvts.getRawParameterValue (id));
         }
 
         int choiceValue (TavelikAudioProcessor& processor, const juce::String& id)
@@ -70,7 +70,7 @@ namespace knobmenu
 
             menu.addSubMenu ("Bend range", bend);
             menu.addSubMenu ("Pitch mode (all sounds)", choiceMenu (modes, pitchModeBase, choiceValue (processor, slotParamId (slot, "Mode"))));
-            menu.addItem (glideId, "Glide: running sounds follow the line", true, plainValue (processor, "glide") > 0.5f);
+            menu.addItem (glideId, "Glide: running sounds follow the line", true, ui::rawIsOn (processor.apvts.getRawParameterValue ("glide")));
         }
 
         void addLaneItems (juce::PopupMenu& menu, TavelikAudioProcessor& processor, int lane)
@@ -143,7 +143,7 @@ namespace knobmenu
             for (int slot = 0; slot < TavelikAudioProcessor::numSlots; ++slot)
                 processor.setParameterById (slotParamId (slot, "Mode"), (float) (itemId - pitchModeBase));
         else if (itemId == glideId)
-            processor.setParameterById ("glide", plainValue (processor, "glide") > 0.5f ? 0.0f : 1.0f);
+            processor.setParameterById ("glide", ui::rawIsOn (processor.apvts.getRawParameterValue ("glide")) ? 0.0f : 1.0f);
         else if (inBlock (itemId, reverbTypeBase, 20))
             processor.setParameterById ("revType", (float) (itemId - reverbTypeBase));
         else if (inBlock (itemId, reverbDecayBase, (int) reverbDecays.size()))

@@ -174,6 +174,14 @@ double laneLfoCyclesPerBeat (float rate, bool synced, double bpm) noexcept
     return freeLaneLfoRateHz (rate) * 60.0 / std::max (bpm, 1.0);
 }
 
+double modLfoCyclesPerBeat (float rate, bool synced, double bpm) noexcept
+{
+    if (synced)
+        return syncedCyclesPerBeat (rate);
+
+    return freeModRateHz (rate) * 60.0 / std::max (bpm, 1.0);
+}
+
 //==============================================================================
 float LaneLfo::laneLfoValue (double beat, double bpm, double lengthBeats) const noexcept
 {

@@ -88,6 +88,9 @@ double freeLaneLfoRateHz (float rate) noexcept;
 /** A lane LFO's rate in cycles per beat, synced or free at this tempo. */
 double laneLfoCyclesPerBeat (float rate, bool synced, double bpm) noexcept;
 
+/** The global LFO's or a MOD LFO's rate in cycles per beat, synced or free at this tempo. */
+double modLfoCyclesPerBeat (float rate, bool synced, double bpm) noexcept;
+
 /** The build value 0..1 at x: lane 0 (or the host's value) scaled by the build lane's LFO. */
 float buildValueAt (const EngineSettings& settings, const LaneTables& lanes, double x, double bpm) noexcept;
 

@@ -1,6 +1,7 @@
 #include "editor/pages/CurveEditor.h"
 
 #include "edition/Edition.h"
+#include "editor/Binding.h"
 #include "editor/Dialogs.h"
 #include "editor/Look.h"
 #include "editor/pages/LaneMenus.h"
@@ -21,20 +22,15 @@ namespace
     constexpr float hitGrabPixels = 5.0f;
     constexpr float pressMargin = 6.0f;
     constexpr double doubleClickKeepsAddMs = 600.0;
-
-    bool rawIsOn (const std::atomic<float>* raw) noexcept
-    {
-        return raw != nullptr && raw->load() > 0.5f;
-    }
 }
 
 bool isLaneSynced (const TavelikAudioProcessor& processor, int lane)
 {
     if (lane == lanes::lfoRate)
-        return rawIsOn (processor.rawParams.lfoSync);
+        return ui::rawIsOn (processor.rawParams.lfoSync);
 
     if (lane == lanes::hitRate)
-        return rawIsOn (processor.rawParams.hitSync);
+        return ui::rawIsOn (processor.rawParams.hitSync);
 
     return false;
 }
@@ -217,7 +213,7 @@ bool CurveEditor::isMidiOnly() const
     if constexpr (edition::isEffect)
         return false;
 
-    return rawIsOn (processor.rawParams.midiOnly);
+    return ui::rawIsOn (processor.rawParams.midiOnly);
 }
 
 CurveEditor::HitsRowView CurveEditor::hitsRowView() const

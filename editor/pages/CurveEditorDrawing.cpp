@@ -146,12 +146,6 @@ namespace
         }
     };
 
-    /** Cycles per beat of a synced division or of a free rate in Hz at this tempo. */
-    double cyclesPerBeat (bool synced, float rate, double freeHz, double bpm) noexcept
-    {
-        return synced ? syncedCyclesPerBeat (rate) : freeHz * 60.0 / std::max (bpm, 1.0);
-    }
-
     /** Graphics::strokePath with the outline's storage taken in one piece. Growing it bit by
         bit costs strips drawn side by side on workers a trip through the allocator's shared
         locks at every step. vertices: how many points the path has. */
@@ -892,7 +886,7 @@ void CurveEditor::sampleCurveLayers (PaintState& s)
             const auto b = k * beatsPerPixel;
             const auto x = b / lengthBeats;
             const auto rate = clampLaneValue (settings.laneValue (tables, lanes::lfoRate, x, buildValueAt (settings, tables, x, s.bpm), s.bpm));
-            const auto perBeat = cyclesPerBeat (settings.lfoSync, rate, freeModRateHz (rate), s.bpm);
+            const auto perBeat = modLfoCyclesPerBeat (rate, settings.lfoSync, s.bpm);
             auto* values = &band.values[(size_t) k * 3];
 
             // Fewer than 4 px per cycle: the column's peak stands for the wave it cannot show.
@@ -924,7 +918,7 @@ void CurveEditor::sampleCurveLayers (PaintState& s)
         lfoTables = std::make_unique<LaneTables> (tables);
         lfoTables->masterOn = false;
 
-        const auto perBeat = cyclesPerBeat (lfo.sync, lfo.rate, freeLaneLfoRateHz (lfo.rate), s.bpm);
+        const auto perBeat = laneLfoCyclesPerBeat (lfo.rate, lfo.sync, s.bpm);
         result.dense = curve.getWidth() / (perBeat * lengthBeats) < 4.0;
         result.low.resize ((size_t) columns + 1);
         result.high.resize (result.dense ? (size_t) columns + 1 : 0);

@@ -18,18 +18,8 @@ namespace
     juce::Rectangle<int> contentOf (juce::Rectangle<int> panel)
     {
         auto content = panel.reduced (10, 6);
-        content.removeFromTop (std::min (22, content.getHeight()));
+        content.removeFromTop (22);
         return content;
-    }
-
-    juce::Rectangle<int> takeTop (juce::Rectangle<int>& area, int height)
-    {
-        return area.removeFromTop (std::min (height, area.getHeight()));
-    }
-
-    juce::Rectangle<int> takeLeft (juce::Rectangle<int>& area, int width)
-    {
-        return area.removeFromLeft (std::min (width, area.getWidth()));
     }
 
     /** Left and right halves of a row, each inset by inset on both sides. */
@@ -115,8 +105,7 @@ LfoPage::LfoPage (TavelikAudioProcessor& p)
     for (auto* knob : { &modFromKnob, &modToKnob })
     {
         knob->knob.textFromValueFunction = [this] (double v) {
-            const auto* sync = processor.rawParams.lfoSync;
-            return hitRateText ((float) v, sync != nullptr && sync->load() > 0.5f);
+            return hitRateText ((float) v, ui::rawIsOn (processor.rawParams.lfoSync));
         };
         knob->knob.updateText();
     }
@@ -270,37 +259,37 @@ void LfoPage::resized()
     // LANE LFO
     {
         auto boxRow = laneArea.reduced (12, 5);
-        boxRow = takeTop (boxRow, 20);
-        laneBox.setBounds (boxRow.removeFromRight (std::min (130, boxRow.getWidth())));
+        boxRow = boxRow.removeFromTop (20);
+        laneBox.setBounds (boxRow.removeFromRight (130));
 
         auto content = contentOf (laneArea);
-        laneTiles.setBounds (takeTop (content, tilesHeight));
-        takeTop (content, 6);
+        laneTiles.setBounds (content.removeFromTop (tilesHeight));
+        content.removeFromTop (6);
 
-        auto column = takeLeft (content, leftColumnWidth);
+        auto column = content.removeFromLeft (leftColumnWidth);
 
         for (auto* button : { &onButton, &syncButton, &rampButton })
-            button->setBounds (takeTop (column, rowHeight));
+            button->setBounds (column.removeFromTop (rowHeight));
 
         const bool ramp = rampButton.getToggleState();
-        auto block = content.removeFromRight (std::min (content.getWidth(), ramp ? 248 : 150));
-        takeTop (block, knobsTop);
+        auto block = content.removeFromRight (ramp ? 248 : 150);
+        block.removeFromTop (knobsTop);
         const int knobWidth = ramp ? 62 : 75;
 
-        rateKnob.setBounds (takeLeft (block, knobWidth));
+        rateKnob.setBounds (block.removeFromLeft (knobWidth));
 
         if (ramp)
         {
-            toKnob.setBounds (takeLeft (block, knobWidth));
-            curveKnob.setBounds (takeLeft (block, knobWidth));
+            toKnob.setBounds (block.removeFromLeft (knobWidth));
+            curveKnob.setBounds (block.removeFromLeft (knobWidth));
         }
 
         depthKnob.setBounds (block);
 
-        auto strip = content.withTrimmedRight (std::min (6, content.getWidth()));
-        shapeBox.setBounds (takeTop (strip, rowHeight).reduced (2));
-        takeTop (strip, 8);
-        auto buttons = takeTop (strip, rowHeight);
+        auto strip = content.withTrimmedRight (6);
+        shapeBox.setBounds (strip.removeFromTop (rowHeight).reduced (2));
+        strip.removeFromTop (8);
+        auto buttons = strip.removeFromTop (rowHeight);
         const int third = buttons.getWidth() / 3;
         copyButton.setBounds (buttons.removeFromLeft (third).reduced (2));
         pasteButton.setBounds (buttons.removeFromLeft (third).reduced (2));
@@ -310,29 +299,29 @@ void LfoPage::resized()
     // MOD LFO
     {
         auto content = contentOf (modArea);
-        modTiles.setBounds (takeTop (content, tilesHeight));
-        takeTop (content, 4);
+        modTiles.setBounds (content.removeFromTop (tilesHeight));
+        content.removeFromTop (4);
 
-        auto knobs = takeLeft (content, 180);
+        auto knobs = content.removeFromLeft (180);
         const int third = knobs.getWidth() / 3;
         ui::placeKnob (modDepthKnob, knobs.removeFromLeft (third));
         ui::placeKnob (modFromKnob, knobs.removeFromLeft (third));
         ui::placeKnob (modToKnob, knobs);
 
-        auto column = content.removeFromRight (std::min (150, content.getWidth()));
-        const auto [shapeArea, targetArea] = halves (takeTop (column, rowHeight), 1);
+        auto column = content.removeFromRight (150);
+        const auto [shapeArea, targetArea] = halves (column.removeFromTop (rowHeight), 1);
         modShapeCombo.box.setBounds (shapeArea);
         modTargetCombo.box.setBounds (targetArea);
         modShapeCombo.label.setBounds ({});
         modTargetCombo.label.setBounds ({});
-        takeTop (column, 4);
-        modSyncButton.setBounds (takeTop (column, 22));
-        takeTop (column, 4);
-        const auto [depthArea, rateArea] = halves (takeTop (column, rowHeight), 1);
+        column.removeFromTop (4);
+        modSyncButton.setBounds (column.removeFromTop (22));
+        column.removeFromTop (4);
+        const auto [depthArea, rateArea] = halves (column.removeFromTop (rowHeight), 1);
         depthLaneButton.setBounds (depthArea);
         rateLaneButton.setBounds (rateArea);
 
-        scope.setBounds (content.withTrimmedRight (std::min (6, content.getWidth())));
+        scope.setBounds (content.withTrimmedRight (6));
     }
 }
 

@@ -13,12 +13,10 @@ namespace
     constexpr float tileMinWidth = 56.0f; // a slot is never narrower
     constexpr int pageButtonWidth = 18;
     constexpr double chopTempo = 126.0;
-    const juce::Colour scopeGreen { 0xff34d399 };
 
-    /** The synced cycles per beat or the free MOD rate at this tempo. */
-    double modCyclesPerBeat (float rate, bool synced, double bpm) noexcept
+    juce::Colour scopeGreen()
     {
-        return synced ? syncedCyclesPerBeat (rate) : freeModRateHz (rate) * 60.0 / std::max (bpm, 1.0);
+        return ui::laneColour (lanes::lfoDepth);
     }
 }
 
@@ -29,7 +27,7 @@ float modLfoValueAt (const EngineSettings& settings, const LaneTables& lanes, do
     const auto build = buildValueAt (settings, lanes, x, bpm);
     const auto depthLane = settings.laneValue (lanes, lanes::lfoDepth, x, build, bpm);
     const auto rateLane = clampLaneValue (settings.laneValue (lanes, lanes::lfoRate, x, build, bpm));
-    const auto cycles = beat * modCyclesPerBeat (rateLane, settings.lfoSync, bpm);
+    const auto cycles = beat * modLfoCyclesPerBeat (rateLane, settings.lfoSync, bpm);
     return lfoWaveAt (settings.lfoShape, cycles) * clampLaneValue (depthLane * settings.lfoDepth);
 }
 
@@ -89,8 +87,8 @@ juce::Colour LfoTiles::kindColour (int preset)
         return juce::Colour (0xff93c5fd);
 
     const auto& p = presets[(size_t) preset];
-    return juce::Colour (p.ramp ? 0xfffbbf24 : p.sync ? 0xff34d399
-                                                      : 0xff93c5fd);
+    return p.ramp ? ui::laneColour (lanes::lfoRate) : p.sync ? scopeGreen()
+                                                             : juce::Colour (0xff93c5fd);
 }
 
 void LfoTiles::resized()
@@ -249,7 +247,7 @@ void LfoScope::paint (juce::Graphics& g)
     g.setColour (juce::Colours::white);
     g.drawText ("<", header.withWidth (std::min (14, header.getWidth())), juce::Justification::centred);
     g.drawText (">", header.withLeft (std::max (header.getX(), header.getRight() - 14)), juce::Justification::centred);
-    g.setColour (scopeGreen);
+    g.setColour (scopeGreen());
     g.drawText (headerText (bar, bars), header.reduced (14, 0), juce::Justification::centred);
 
     const auto plotWidth = (float) std::max (w - 16, 0);
@@ -297,9 +295,9 @@ void LfoScope::paint (juce::Graphics& g)
             curve.lineTo (p);
     }
 
-    g.setColour (scopeGreen.withAlpha ((juce::uint8) 64));
+    g.setColour (scopeGreen().withAlpha ((juce::uint8) 64));
     g.strokePath (curve, juce::PathStrokeType (5.0f));
-    g.setColour (scopeGreen);
+    g.setColour (scopeGreen());
     g.strokePath (curve, juce::PathStrokeType (1.6f));
 
     g.setColour (theme.dimText);

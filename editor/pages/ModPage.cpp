@@ -8,17 +8,16 @@
 
 namespace
 {
-    const juce::Colour amber { 0xfffbbf24 };
+    juce::Colour amber()
+    {
+        return ui::laneColour (lanes::lfoRate);
+    }
+
     constexpr int gateTargetId = modTables::gate + 1; // the gate has its own page; no MOD reaches it
 
     juce::String modParamId (int card, const char* field)
     {
         return "mod" + juce::String (card + 1) + field;
-    }
-
-    bool rawIsOn (const std::atomic<float>* raw) noexcept
-    {
-        return raw != nullptr && raw->load() > 0.5f;
     }
 
     const juce::String helpText { "Each MOD LFO pushes its target on top of the lanes, the knobs and BOMBER: + depth = more of the effect, "
@@ -51,7 +50,7 @@ ModPage::ModPage (TavelikAudioProcessor& p)
 
         for (auto* knob : { &card.rate, &card.depth })
         {
-            knob->knob.setColour (juce::Slider::rotarySliderFillColourId, amber);
+            knob->knob.setColour (juce::Slider::rotarySliderFillColourId, amber());
             knob->knob.onValueChange = [this] { repaint(); };
 
             // Turning a knob of a switched-off card means the user wants to hear it: the
@@ -62,7 +61,7 @@ ModPage::ModPage (TavelikAudioProcessor& p)
             };
         }
 
-        card.rate.knob.textFromValueFunction = [syncRaw] (double v) { return hitRateText ((float) v, rawIsOn (syncRaw)); };
+        card.rate.knob.textFromValueFunction = [syncRaw] (double v) { return hitRateText ((float) v, ui::rawIsOn (syncRaw)); };
         card.rate.knob.updateText();
         card.depth.knob.textFromValueFunction = [] (double v) { return modDepthText (v); };
         card.depth.knob.updateText();
@@ -87,10 +86,8 @@ juce::String ModPage::modDepthText (double depth)
 
 double ModPage::cyclesPerBar (bool synced, double rate, double bpm)
 {
-    if (synced)
-        return syncedCyclesPerBeat ((float) rate) * 4.0;
-
-    return juce::jlimit (0.25, 64.0, freeModRateHz ((float) rate) * 4.0 * 60.0 / std::max (bpm, 1.0));
+    const auto cycles = modLfoCyclesPerBeat ((float) rate, synced, bpm) * 4.0;
+    return synced ? cycles : juce::jlimit (0.25, 64.0, cycles);
 }
 
 juce::Path ModPage::wavePath (juce::Rectangle<float> area, int shape, double cycles, double depth)
@@ -131,27 +128,26 @@ void ModPage::resized()
         const int d = std::max (b - 28, 0);
         const int e = h <= 20 ? 0 : std::max (h - 44, 0);
         juce::Rectangle<int> content { cx + 14, 34, d, e };
-        const auto take = [&content] (int height) { return content.removeFromTop (std::min (height, content.getHeight())); };
 
-        const auto switches = take (24);
+        const auto switches = content.removeFromTop (24);
         card.onButton.setBounds (cx + 14, switches.getY(), std::min (d, 70), switches.getHeight());
         card.syncButton.setBounds (cx + 14 + std::min (d, 70), switches.getY(), std::max (0, std::min (d - 70, 80)), switches.getHeight());
-        take (8);
+        content.removeFromTop (8);
 
-        const auto combos = take (44);
+        const auto combos = content.removeFromTop (44);
         const auto placeCombo = [&combos] (ui::LabeledCombo& combo, int comboX, int comboWidth) {
             auto area = juce::Rectangle<int> (comboX, combos.getY(), comboWidth, combos.getHeight());
-            combo.label.setBounds (area.removeFromTop (std::min (16, area.getHeight())));
-            combo.box.setBounds (area.removeFromTop (std::min (26, area.getHeight())));
+            combo.label.setBounds (area.removeFromTop (16));
+            combo.box.setBounds (area.removeFromTop (26));
         };
         placeCombo (card.target, cx + 16, std::max (d / 2 - 4, 0));
         placeCombo (card.shape, cx + d / 2 + 16, std::max (d - d / 2 - 4, 0));
-        take (10);
+        content.removeFromTop (10);
 
-        const auto knobs = take (120);
+        const auto knobs = content.removeFromTop (120);
         ui::placeKnob (card.rate, { cx + 14, knobs.getY(), d / 2, knobs.getHeight() });
         ui::placeKnob (card.depth, { cx + d / 2 + 14, knobs.getY(), d - d / 2, knobs.getHeight() });
-        take (10);
+        content.removeFromTop (10);
 
         card.previewArea = { cx + 14, content.getY(), d, std::max (0, std::min (content.getHeight(), 160)) };
     }
@@ -170,7 +166,7 @@ void ModPage::paint (juce::Graphics& g)
         const auto title = "MOD " + juce::String (n + 1);
 
         if (on)
-            ui::drawPanel (g, card.bounds, title, amber, targets[juce::jlimit (0, targets.size() - 1, card.target.box.getSelectedItemIndex())]);
+            ui::drawPanel (g, card.bounds, title, amber(), targets[juce::jlimit (0, targets.size() - 1, card.target.box.getSelectedItemIndex())]);
         else
             ui::drawPanel (g, card.bounds, title, theme.dimText, "off - turn a knob");
 
@@ -187,7 +183,7 @@ void ModPage::paint (juce::Graphics& g)
 
         const auto cycles = cyclesPerBar (card.syncButton.getToggleState(), card.rate.knob.getValue(), bpm);
         const auto wave = wavePath (box, std::max (0, card.shape.box.getSelectedItemIndex()), cycles, card.depth.knob.getValue());
-        g.setColour (on ? amber : theme.dimText.withAlpha ((juce::uint8) 128));
+        g.setColour (on ? amber() : theme.dimText.withAlpha ((juce::uint8) 128));
         g.strokePath (wave, juce::PathStrokeType (1.8f));
 
         g.setColour (theme.dimText);

@@ -89,15 +89,9 @@ namespace
         return ui::laneColour (lanes::pitch);
     }
 
-    /** The rectangle less that much on each side, never of negative size. */
-    juce::Rectangle<int> inset (juce::Rectangle<int> r, int dx, int dy)
-    {
-        return r.withTrimmedLeft (dx).withTrimmedRight (dx).withTrimmedTop (dy).withTrimmedBottom (dy);
-    }
-
     void place (juce::Component& component, juce::Rectangle<int> area, int dx = 0)
     {
-        component.setBounds (inset (area, dx, 0));
+        component.setBounds (area.reduced (dx, 0));
     }
 
     void showKnob (ui::LabeledKnob& knob, bool visible)
@@ -316,7 +310,7 @@ void PatternPage::buildRateSection()
         ui::addKnob (*this, *entry, tree, entry == &rateFromKnob ? "hitFrom" : "hitTo",
                      entry == &rateFromKnob ? "Rate From" : "Rate To", lanes::hitRate);
         entry->knob.textFromValueFunction = [this] (double v) {
-            return hitRateText ((float) v, ui::rawValue (processor.rawParams.hitSync) > 0.5f);
+            return hitRateText ((float) v, ui::rawIsOn (processor.rawParams.hitSync));
         };
         entry->knob.onValueChange = [this] {
             rateLane.repaint();
@@ -686,7 +680,7 @@ void PatternPage::resized()
 
 void PatternPage::layoutPatternColumn (juce::Rectangle<int> section)
 {
-    auto area = inset (section, 14, 8);
+    auto area = section.reduced (14, 8);
     area.removeFromTop (24);
 
     const auto captionedBox = [&area] (juce::Label& caption, ui::LabeledCombo& combo, juce::ToggleButton* lock) {
@@ -740,7 +734,7 @@ void PatternPage::layoutEnvelope (juce::Rectangle<int> area)
     envDryWetKnob.knob.setBounds (dryWet);
 
     top.removeFromLeft (6);
-    envelopeArea = inset (top, 0, 4);
+    envelopeArea = top.reduced (0, 4);
 
     area.removeFromTop (6);
     const auto captions = area.removeFromTop (17);
@@ -763,14 +757,14 @@ void PatternPage::layoutHits (juce::Rectangle<int> section)
     for (auto& button : barPageButtons)
         place (button, row.removeFromLeft (94), 1);
 
-    auto grid = inset (section, 10, 6);
+    auto grid = section.reduced (10, 6);
     grid.removeFromTop (22);
     hitGrid.setBounds (grid);
 }
 
 void PatternPage::layoutRateSection (juce::Rectangle<int> section)
 {
-    auto area = inset (section, 10, 6);
+    auto area = section.reduced (10, 6);
     area.removeFromTop (22);
 
     auto column = area.removeFromLeft (150);
@@ -799,7 +793,7 @@ void PatternPage::layoutSequencer (juce::Rectangle<int> section)
     place (shiftLaterButton, strip.removeFromRight (22), 1);
     place (shiftEarlierButton, strip.removeFromRight (22), 1);
 
-    auto area = inset (section, 10, 6);
+    auto area = section.reduced (10, 6);
     area.removeFromTop (22);
 
     auto column = area.removeFromLeft (124);
@@ -857,7 +851,7 @@ void PatternPage::drawEnvelope (juce::Graphics& g)
     g.setColour (ui::currentTheme().bg.withAlpha ((juce::uint8) 0x99));
     g.fillRoundedRectangle (envelopeArea.toFloat(), 4.0f);
 
-    const auto plot = inset (envelopeArea, 6, 6).toFloat();
+    const auto plot = envelopeArea.reduced (6, 6).toFloat();
     const auto x0 = plot.getX(), y0 = plot.getY(), w = plot.getWidth(), h = plot.getHeight(), y1 = plot.getBottom();
 
     const auto& raw = processor.rawParams;
